@@ -1,0 +1,42 @@
+// readcmd.cpp - the read command
+#include "readcmd.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "../tag/reader.h"
+#include "../tag/taginfo.h"
+
+// "NULL" stands in for an empty field: a script's $gettok drops empty
+// tokens, which would shift every later position.
+static void nullifempty(char *field)
+{
+    if (field[0] == 0)
+        strcpy(field, "NULL");
+}
+
+void readcommand(char *data)
+{
+    taginfo tag;
+    if (readtag(data, tag) != 1) {
+        strcpy(data, "E:");
+        strcat(data, "NO_TAG");
+        return;
+    }
+    nullifempty(tag.title);
+    nullifempty(tag.artist);
+    nullifempty(tag.album);
+    // code 0 would be "Blues", but 0 is what an unset genre holds
+    if (tag.genre == 0)
+        tag.genre = unknowngenre;
+    char track[5];
+    if (tag.track == 0)
+        strcpy(track, "NULL");
+    else
+        sprintf(track, "%d", tag.track);
+    nullifempty(tag.year);
+    nullifempty(tag.comment);
+    sprintf(data, "%s%c%s%c%s%c%s%c%s%c%s%c%s", tag.title, fieldseparator, tag.artist,
+            fieldseparator, tag.album, fieldseparator, genrename(tag.genre), fieldseparator, track,
+            fieldseparator, tag.year, fieldseparator, tag.comment);
+}

@@ -1,0 +1,35 @@
+// fileio.h - the few raw-byte file operations under the reader and the writer
+#pragma once
+
+#include <stdint.h>
+
+// An open file, or rawnone. Files are opened without denying other
+// processes reading or writing them, and never created.
+typedef intptr_t rawfile;
+constexpr rawfile rawnone = -1;
+
+// Opens an existing file for reading raw bytes. Returns rawnone on failure.
+rawfile rawopenread(const char *path);
+
+// Opens an existing file for writing raw bytes without truncating it;
+// writes land where the file is positioned. Returns rawnone on failure.
+rawfile rawopenwrite(const char *path);
+
+// Positions f at offset bytes from its end (offset <= 0). Returns the new
+// position from the start, or -1 if it would lie before the start or the
+// system refuses; the position is then unchanged. Positions are 64-bit.
+int64_t rawseekend(rawfile f, int64_t offset);
+
+// Reads up to n bytes. Returns the count read (less than n at the end of
+// the file), or -1 on error.
+int rawread(rawfile f, void *buf, int n);
+
+// Writes n bytes. Returns the count written, which is less than n when the
+// write stopped part-way, or -1 if nothing could be written.
+int rawwrite(rawfile f, const void *buf, int n);
+
+// Cuts f to size bytes. Returns 0, or -1 on failure.
+int rawtruncate(rawfile f, int64_t size);
+
+// Closes f. Returns 0, or -1 if the system reports an error on close.
+int rawclose(rawfile f);

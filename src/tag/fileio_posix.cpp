@@ -1,0 +1,77 @@
+// fileio_posix.cpp - the raw-byte file layer on POSIX systems
+#include "fileio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
+
+static rawfile openexisting(const char *path, int flags)
+{
+    int fd;
+    do
+        fd = open(path, flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? rawnone : fd;
+}
+
+rawfile rawopenread(const char *path)
+{
+    return openexisting(path, O_RDONLY);
+}
+
+rawfile rawopenwrite(const char *path)
+{
+    return openexisting(path, O_WRONLY);
+}
+
+int64_t rawseekend(rawfile f, int64_t offset)
+{
+    // lseek refuses a position before the start with EINVAL
+    off_t pos = lseek(static_cast<int>(f), offset, SEEK_END);
+    return pos < 0 ? -1 : pos;
+}
+
+int rawread(rawfile f, void *buf, int n)
+{
+    char *at = static_cast<char *>(buf);
+    int done = 0;
+    while (done < n) {
+        ssize_t got = read(static_cast<int>(f), at + done, n - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done ? done : -1;
+        if (got == 0)
+            break;
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
+int rawwrite(rawfile f, const void *buf, int n)
+{
+    const char *at = static_cast<const char *>(buf);
+    int done = 0;
+    while (done < n) {
+        ssize_t put = write(static_cast<int>(f), at + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return done ? done : -1;
+        done += static_cast<int>(put);
+    }
+    return done;
+}
+
+int rawtruncate(rawfile f, int64_t size)
+{
+    return ftruncate(static_cast<int>(f), size) == 0 ? 0 : -1;
+}
+
+int rawclose(rawfile f)
+{
+    // after EINTR the descriptor is gone on Linux: do not close it twice
+    return close(static_cast<int>(f)) == 0 || errno == EINTR ? 0 : -1;
+}

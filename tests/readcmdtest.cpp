@@ -1,0 +1,117 @@
+// readcmdtest.cpp - the read command's reply line
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "commands/readcmd.h"
+#include "scratchfile.h"
+
+namespace
+{
+
+// The reply for a file holding bytes, from a buffer the size of the
+// smallest one the client gives.
+std::string readreply(const std::string &bytes)
+{
+    scratchfile f(bytes);
+    char data[900];
+    strcpy(data, f.path());
+    readcommand(data);
+    return data;
+}
+
+std::string join(std::initializer_list<const char *> fields)
+{
+    std::string out;
+    for (const char *field : fields)
+        out += (out.empty() ? "" : "\x01") + std::string(field);
+    return out;
+}
+
+struct replycase {
+    const char *name;
+    std::string block;
+    std::string want;
+};
+
+} // namespace
+
+TEST(readcommand, replyline)
+{
+    std::string t30(30, 'T'), a30(30, 'A'), b30(30, 'B'), c29(29, 'C');
+    std::string v10 = block("V", "", "", "", "");
+    memcpy(&v10[97], "abcdefghijklmnopqrstuvwxyz0123", 30);
+    std::string laterbytes = block("", "", "", "", "");
+    memcpy(&laterbytes[4], "hidden", 6);
+    const replycase cases[] = {
+        {"allempty", block(""), join({"NULL", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"full", block("Song", "Band", "Disc", "1999", "Fine", 7, 17),
+         join({"Song", "Band", "Disc", "Rock", "7", "1999", "Fine"})},
+        {"genre148", block("a", "", "", "", "", 0, 148),
+         join({"a", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"genre128", block("a", "", "", "", "", 0, 128),
+         join({"a", "NULL", "NULL", "Club-House", "NULL", "NULL", "NULL"})},
+        {"genre149", block("a", "", "", "", "", 0, 149),
+         join({"a", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"genre255", block("a", "", "", "", "", 0, 255),
+         join({"a", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"genre1", block("a", "", "", "", "", 0, 1),
+         join({"a", "NULL", "NULL", "Classic Rock", "NULL", "NULL", "NULL"})},
+        {"track1", block("a", "", "", "", "", 1, 2),
+         join({"a", "NULL", "NULL", "Country", "1", "NULL", "NULL"})},
+        {"track200", block("a", "", "", "", "", 200, 2),
+         join({"a", "NULL", "NULL", "Country", "200", "NULL", "NULL"})},
+        {"track255", block("a", "", "", "", "", 255, 2),
+         join({"a", "NULL", "NULL", "Country", "255", "NULL", "NULL"})},
+        {"blanksstay", block("Song", "", "", "", "", 0, 0, ' '),
+         join({("Song" + std::string(26, ' ')).c_str(), std::string(30, ' ').c_str(),
+               std::string(30, ' ').c_str(), "Unknown", "NULL", "    ",
+               std::string(29, ' ').c_str()})},
+        {"firstbytezeroisnull", laterbytes,
+         join({"NULL", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"separatorinsideafield",
+         block("a\x01"
+               "b"),
+         join({"a", "b", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"titlelikeanerror", block("E:NO_TAG"),
+         join({"E:NO_TAG", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        {"id3v10comment", v10,
+         join({"V", "NULL", "NULL", "Unknown", "51", "NULL", "abcdefghijklmnopqrstuvwxyz012"})},
+        {"longest", block(t30.c_str(), a30.c_str(), b30.c_str(), "2001", c29.c_str(), 0, 140),
+         join({t30.c_str(), a30.c_str(), b30.c_str(), "Contemporary Christian", "NULL", "2001",
+               c29.c_str()})},
+    };
+    for (const replycase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.want, readreply(audio(2000) + c.block));
+    }
+    EXPECT_EQ(155u, cases[sizeof cases / sizeof cases[0] - 1].want.size());
+}
+
+TEST(readcommand, notagreplies)
+{
+    const char *const notag = "E:NO_TAG";
+    EXPECT_EQ(notag, readreply(audio(100)));
+    EXPECT_EQ(notag, readreply(audio(5000)));
+    EXPECT_EQ(notag, readreply(""));
+    char data[900] = "";
+    readcommand(data);
+    EXPECT_STREQ(notag, data);
+    strcpy(data, "/no/such/file.mp3");
+    readcommand(data);
+    EXPECT_STREQ(notag, data);
+}
+
+TEST(readcommand, pathistakenwhole)
+{
+    // blanks in and at the end of a path are part of it: nothing is trimmed
+    scratchfile f(audio(300) + block("Spaced"), "a b.mp3 ");
+    char data[900];
+    strcpy(data, f.path());
+    readcommand(data);
+    EXPECT_EQ(0, strncmp(data, "Spaced\x01", 7));
+    std::string trimmed = f.path();
+    trimmed.pop_back();
+    strcpy(data, trimmed.c_str());
+    readcommand(data);
+    EXPECT_STREQ("E:NO_TAG", data);
+}

@@ -1,0 +1,111 @@
+// readertest.cpp - finding the block at the end of real files
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scratchfile.h"
+#include "tag/reader.h"
+
+namespace
+{
+
+struct filecase {
+    const char *name;
+    std::string bytes;
+    int want;
+};
+
+} // namespace
+
+TEST(readtag, resultbyfileshape)
+{
+    std::string tagged = block("Title", "Artist", "", "2000", "", 1, 2);
+    std::string ape = "APETAGEX" + std::string(123, 'x');
+    const filecase cases[] = {
+        {"empty", "", 0},
+        {"short127", audio(127), 0},
+        {"exactly128isthewholeblock", tagged, 1},
+        {"tagafteraudio", audio(5000) + tagged, 1},
+        {"smallmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tag"), 1},
+        {"mixedmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tAg"), 1},
+        {"tab", audio(300) + block("x", "", "", "", "", 0, 0, 0, "TAB"), 0},
+        {"markeronebytelate", audio(300) + "\0" + tagged.substr(0, 127), 0},
+        {"notag", audio(5000), 0},
+        {"apeheaderlookslikemarker", audio(300) + ape, 0},
+        {"apetagisthewholefile", ape, 0},
+        {"tagexwithoutape", audio(300) + "XYZ" + ape.substr(3), 1},
+        {"tagexatstartof128bytes", ape.substr(3), 1},
+    };
+    for (const filecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        scratchfile f(c.bytes);
+        taginfo tag;
+        EXPECT_EQ(c.want, readtag(f.path(), tag));
+        EXPECT_EQ(c.bytes, f.bytes()); // never written
+    }
+}
+
+TEST(readtag, missingfileandunreadablefile)
+{
+    taginfo tag;
+    EXPECT_EQ(-1, readtag((testing::TempDir() + "no-such-file.mp3").c_str(), tag));
+    EXPECT_EQ(-1, readtag("", tag));
+    scratchfile f(audio(200) + block("x"));
+    chmod(f.path(), 0);
+    // as root the mode does not bind; the child drops to nobody
+    int got = inchild(
+        [&] {
+            taginfo t;
+            return readtag(f.path(), t) + 1;
+        },
+        true);
+    EXPECT_EQ(0, got);
+}
+
+TEST(readtag, directoryisnotag)
+{
+    taginfo tag;
+    EXPECT_NE(1, readtag(testing::TempDir().c_str(), tag));
+}
+
+TEST(readtag, lastoftwoblockswins)
+{
+    scratchfile f(audio(100) + block("First") + block("Second"));
+    taginfo tag;
+    ASSERT_EQ(1, readtag(f.path(), tag));
+    EXPECT_STREQ("Second", tag.title);
+}
+
+TEST(readtag, decodesfieldsasstored)
+{
+    std::string t30(30, 'L');
+    std::string raw = block(t30.c_str(), "Band", "", "1987", "", 0, 255, ' ');
+    scratchfile f(audio(1000) + raw);
+    taginfo tag;
+    ASSERT_EQ(1, readtag(f.path(), tag));
+    EXPECT_EQ(t30, tag.title);
+    EXPECT_EQ("Band" + std::string(26, ' '), tag.artist);
+    EXPECT_EQ(std::string(30, ' '), tag.album);
+    EXPECT_STREQ("1987", tag.year);
+    EXPECT_EQ(std::string(29, ' '), tag.comment);
+    EXPECT_EQ(0, tag.track);
+    EXPECT_EQ(255, tag.genre);
+}
+
+TEST(readtag, filepast4gib)
+{
+    scratchfile f("");
+    const off_t size = (off_t(1) << 32) + 4096;
+    int fd = open(f.path(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, size - 128));
+    std::string raw = block("Big", "", "", "", "", 9, 13);
+    ASSERT_EQ(128, pwrite(fd, raw.data(), 128, size - 128));
+    close(fd);
+    taginfo tag;
+    ASSERT_EQ(1, readtag(f.path(), tag));
+    EXPECT_STREQ("Big", tag.title);
+    EXPECT_EQ(9, tag.track);
+}

@@ -1,0 +1,112 @@
+// scratchfile.cpp - the test files and tag bytes shared by the tests
+#include "scratchfile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+scratchfile::scratchfile(const std::string &bytes, const char *file)
+    : name(testing::TempDir() + std::to_string(getpid()) + "-" + file)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+scratchfile::~scratchfile()
+{
+    chmod(name.c_str(), 0644);
+    remove(name.c_str());
+}
+
+std::string scratchfile::bytes() const
+{
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void scratchfile::setreadonly()
+{
+    chmod(name.c_str(), 0444);
+}
+
+std::string audio(size_t n)
+{
+    std::string bytes(n, 0);
+    for (size_t i = 0; i < n; i++)
+        bytes[i] = static_cast<char>(i % 4 == 0 ? 0xFF : 0xFB - i % 7);
+    return bytes;
+}
+
+static void putfield(std::string &out, size_t at, size_t width, const char *text, char pad)
+{
+    size_t len = strlen(text);
+    for (size_t i = 0; i < width; i++)
+        out[at + i] = i < len ? text[i] : pad;
+}
+
+std::string block(const char *title, const char *artist, const char *album, const char *year,
+                  const char *comment, int track, int genre, char pad, const char *marker)
+{
+    std::string out(128, 0);
+    memcpy(&out[0], marker, 3);
+    putfield(out, 3, 30, title, pad);
+    putfield(out, 33, 30, artist, pad);
+    putfield(out, 63, 30, album, pad);
+    putfield(out, 93, 4, year, pad);
+    putfield(out, 97, 29, comment, pad);
+    out[126] = static_cast<char>(track);
+    out[127] = static_cast<char>(genre);
+    return out;
+}
+
+std::string blockof(const taginfo &tag)
+{
+    tagblock b;
+    buildtag(tag, b);
+    return std::string(reinterpret_cast<const char *>(&b), sizeof b);
+}
+
+taginfo makerecord(const char *title, const char *artist, const char *album, const char *year,
+                   const char *comment, int track, int genre)
+{
+    taginfo tag;
+    memset(&tag, 0, sizeof tag);
+    strncpy(tag.title, title, titlewidth - 1);
+    strncpy(tag.artist, artist, artistwidth - 1);
+    strncpy(tag.album, album, albumwidth - 1);
+    strncpy(tag.year, year, yearwidth - 1);
+    strncpy(tag.comment, comment, commentwidth - 1);
+    tag.track = static_cast<unsigned char>(track);
+    tag.genre = static_cast<unsigned char>(genre);
+    return tag;
+}
+
+int inchild(const std::function<int()> &fn, bool unprivileged, long long sizelimit)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(250);
+        if (sizelimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {static_cast<rlim_t>(sizelimit), static_cast<rlim_t>(sizelimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(251);
+        }
+        _exit(fn());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}

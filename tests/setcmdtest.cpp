@@ -1,0 +1,271 @@
+// setcmdtest.cpp - the set command: keywords, values, the pending tag, writing
+#include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "commands/setcmd.h"
+#include "scratchfile.h"
+
+namespace
+{
+
+// The reply to one line, from a buffer the size of the smallest one the
+// client gives.
+std::string setreply(const std::string &line)
+{
+    char data[900];
+    strcpy(data, line.c_str());
+    setcommand(data);
+    return data;
+}
+
+// What a newly loaded module starts from.
+void freshmodule()
+{
+    memset(&pendingtag, 0, sizeof pendingtag);
+}
+
+// Sets all six required fields.
+void fillpending()
+{
+    setreply("title Song");
+    setreply("artist Band");
+    setreply("year 2001");
+    setreply("comment Fine");
+    setreply("track 5");
+    setreply("genre 17");
+}
+
+std::string pendingbytes()
+{
+    return std::string(reinterpret_cast<const char *>(&pendingtag), sizeof pendingtag);
+}
+
+struct numcase {
+    const char *name;
+    const char *text;
+    int32_t want;
+};
+
+const numcase numcases[] = {
+    {"plain", "12", 12},
+    {"trailingletters", "12abc", 12},
+    {"minus", "-5", -5},
+    {"loneminus", "-", 0},
+    {"twominus", "--5", 0},
+    {"plusends", "+5", 0},
+    {"hexstopsatx", "0x1F", 0},
+    {"leadingspace", " 5", 0},
+    {"empty", "", 0},
+    {"leadingzeros", "007", 7},
+    {"slash", "3/12", 3},
+    {"max", "2147483647", INT32_MAX},
+    {"wrapspast32bits", "4294967296", 0},
+    {"wrapsto300", "4294967596", 300},
+    {"minusmin", "-2147483648", INT32_MIN},
+};
+
+void PrintTo(const numcase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
+class getnumtest : public testing::TestWithParam<numcase>
+{
+};
+
+} // namespace
+
+TEST_P(getnumtest, parses)
+{
+    EXPECT_EQ(GetParam().want, getnum(GetParam().text));
+}
+INSTANTIATE_TEST_SUITE_P(grammar, getnumtest, testing::ValuesIn(numcases),
+                         [](const testing::TestParamInfo<numcase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST(keycmp, comparesbyteswithinn)
+{
+    EXPECT_EQ(0, keycmp("artistic x", "artist", 5));
+    EXPECT_EQ(0, keycmp("artis x", "artist", 5));
+    EXPECT_EQ(0, keycmp("anything", "else", 0));
+    EXPECT_EQ(0, keycmp("set", "set", 10)); // stops at the shared zero byte
+    EXPECT_EQ('T' - 't', keycmp("Title x", "title", 5));
+    EXPECT_EQ(0xE9 - 'e', keycmp("y\xe9"
+                                 "ar",
+                                 "year", 4)); // bytes are unsigned
+    EXPECT_GT(0, keycmp("tit", "title", 5));
+}
+
+TEST(setcommand, noargument)
+{
+    for (const char *line : {"title", "title   ", "", "   ", "track", "set", "nospace", "set "})
+        EXPECT_EQ("E:NO_ARGS", setreply(line)) << '"' << line << '"';
+}
+
+TEST(setcommand, unknownkeywordleavesthetextandthetag)
+{
+    setreply("title Kept");
+    std::string before = pendingbytes();
+    for (const char *line : {"Title x", " title x", "album Disc", "hello world", "TRACK 5", "se x",
+                             "ti x", "\xff\xfe x", "comm x"}) {
+        EXPECT_EQ(line, setreply(line));
+        EXPECT_EQ(before, pendingbytes()) << line;
+    }
+    EXPECT_EQ(0, pendingtag.album[0]);
+}
+
+TEST(setcommand, leadingspacefindstheargumentbutnokeyword)
+{
+    EXPECT_EQ("  title x", setreply("  title x"));
+}
+
+TEST(setcommand, textfields)
+{
+    const struct {
+        const char *line;
+        const char *reply;
+        const char *field;
+        int width;
+    } cases[] = {
+        {"title   a value with space ", "a value with space ", pendingtag.title, titlewidth},
+        {"titles Prefixed", "Prefixed", pendingtag.title, titlewidth},
+        {"title set /tmp/x track 5", "set /tmp/x track 5", pendingtag.title, titlewidth},
+        {"artis Five", "Five", pendingtag.artist, artistwidth},
+        {"artistic Longer", "Longer", pendingtag.artist, artistwidth},
+        {"comment  two  spaces", "two  spaces", pendingtag.comment, commentwidth},
+        {"year 19", "19", pendingtag.year, yearwidth},
+        {"year 19999", "1999", pendingtag.year, yearwidth},
+        {"yearly abcd", "abcd", pendingtag.year, yearwidth},
+        {"title \xe9t\xe9", "\xe9t\xe9", pendingtag.title, titlewidth},
+        // longer than the field: cut to its capacity, the stored text replied
+        {"title 0123456789012345678901234567890123", "012345678901234567890123456789",
+         pendingtag.title, titlewidth},
+        {"artist 0123456789012345678901234567890123", "012345678901234567890123456789",
+         pendingtag.artist, artistwidth},
+        {"comment 0123456789012345678901234567890123", "01234567890123456789012345678",
+         pendingtag.comment, commentwidth},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        memset(const_cast<char *>(c.field), 'x', c.width); // stale bytes must go
+        EXPECT_EQ(c.reply, setreply(c.line));
+        std::string want(c.reply);
+        want.resize(c.width, '\0');
+        EXPECT_EQ(want, std::string(c.field, c.width));
+    }
+}
+
+TEST(setcommand, trackandgenre)
+{
+    const struct {
+        const char *line;
+        const char *reply;
+        int track;
+        int genre;
+    } cases[] = {
+        {"track 7", "7", 7, -1},           {"track 007", "7", 7, -1},
+        {"track 300", "44", 44, -1},       {"track -1", "255", 255, -1},
+        {"track 200", "200", 200, -1},     {"track 3/12", "3", 3, -1},
+        {"track seven", "0", 0, -1},       {"track 256", "0", 0, -1},
+        {"tracks 9", "9", 9, -1},          {"genre 17", "Rock", -1, 17},
+        {"genre 148", "Unknown", -1, 148}, {"genre 0", "Blues", -1, 0},
+        {"genre 300", "Unknown", -1, 44},  {"genre 149", "Unknown", -1, 149},
+        {"genre -1", "Unknown", -1, 255},  {"genre 140", "Contemporary Christian", -1, 140},
+        {"genre x", "Blues", -1, 0},       {"genre 4294967313", "Rock", -1, 17},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.reply, setreply(c.line));
+        if (c.track >= 0) {
+            EXPECT_EQ(c.track, pendingtag.track);
+        }
+        if (c.genre >= 0) {
+            EXPECT_EQ(c.genre, pendingtag.genre);
+        }
+    }
+}
+
+TEST(setcommand, setneedsallsixfields)
+{
+    scratchfile f(audio(500));
+    freshmodule();
+    EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
+    fillpending();
+    const struct {
+        const char *unset;
+        const char *restore;
+    } fields[] = {{"track 0", "track 5"}, {"genre 0", "genre 17"}, {"track 256", "track 5"}};
+    for (const auto &field : fields) {
+        SCOPED_TRACE(field.unset);
+        setreply(field.unset);
+        EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
+        setreply(field.restore);
+    }
+    for (char *text : {pendingtag.title, pendingtag.artist, pendingtag.year, pendingtag.comment}) {
+        char first = text[0];
+        text[0] = 0;
+        EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
+        text[0] = first;
+    }
+    EXPECT_EQ(audio(500), f.bytes()); // no file was touched
+}
+
+TEST(setcommand, writesthependingtagtomanyfiles)
+{
+    freshmodule();
+    fillpending();
+    std::string before = pendingbytes();
+    scratchfile a(audio(1000), "first file.mp3");
+    scratchfile b(audio(2000) + block("Old"), "second.mp3");
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + a.path()));
+    EXPECT_EQ("S:DONE", setreply(std::string("settle   ") + b.path()));
+    taginfo want = makerecord("Song", "Band", "", "2001", "Fine", 5, 17);
+    EXPECT_EQ(audio(1000) + blockof(want), a.bytes());
+    EXPECT_EQ(audio(2000) + blockof(want), b.bytes());
+    EXPECT_EQ(before, pendingbytes());
+}
+
+TEST(setcommand, shortertitlereplacesalongerone)
+{
+    freshmodule();
+    fillpending();
+    setreply("title Twelve chars");
+    setreply("title Short");
+    scratchfile f(audio(300));
+    ASSERT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
+    EXPECT_EQ(std::string("Short") + std::string(25, '\0'), f.bytes().substr(303, 30));
+}
+
+TEST(setcommand, failedwritekeepsthetag)
+{
+    freshmodule();
+    fillpending();
+    std::string before = pendingbytes();
+    std::string missing = testing::TempDir() + "absent.mp3";
+    EXPECT_EQ("E:FAILURE", setreply("set " + missing));
+    EXPECT_NE(0, access(missing.c_str(), F_OK));
+    EXPECT_EQ(before, pendingbytes());
+
+    scratchfile ro(audio(400));
+    ro.setreadonly();
+    int got =
+        inchild([&] { return setreply(std::string("set ") + ro.path()) == "E:FAILURE"; }, true);
+    EXPECT_EQ(1, got);
+    EXPECT_EQ(audio(400), ro.bytes());
+
+    scratchfile ok(audio(400));
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + ok.path()));
+}
+
+TEST(setcommand, valuethatlookslikeacommandisonlystored)
+{
+    freshmodule();
+    fillpending();
+    scratchfile f(audio(300));
+    EXPECT_EQ(std::string("set ") + f.path(), setreply(std::string("title set ") + f.path()));
+    EXPECT_EQ("track 9", setreply("comment track 9"));
+    EXPECT_EQ(5, pendingtag.track);
+    EXPECT_EQ(audio(300), f.bytes());
+}

@@ -1,0 +1,120 @@
+// taginfotest.cpp - the block layout, encoding and decoding, the genre names
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "scratchfile.h"
+#include "tag/taginfo.h"
+
+TEST(buildtag, emptyrecordismarkerandzeros)
+{
+    taginfo tag = makerecord("", "", "", "", "", 0, 0);
+    EXPECT_EQ(std::string("TAG") + std::string(125, '\0'), blockof(tag));
+}
+
+TEST(buildtag, fieldsgotothereoffsets)
+{
+    taginfo tag = makerecord("Title", "Artist", "Album", "1999", "Comment", 7, 17);
+    EXPECT_EQ(block("Title", "Artist", "Album", "1999", "Comment", 7, 17), blockof(tag));
+}
+
+TEST(buildtag, terminatorslotisnevercopied)
+{
+    taginfo tag = makerecord("", "", "", "", "", 0, 0);
+    tag.title[30] = 'x';
+    tag.artist[30] = 'x';
+    tag.album[30] = 'x';
+    tag.year[4] = 'x';
+    tag.comment[29] = 'x';
+    EXPECT_EQ(std::string::npos, blockof(tag).find('x'));
+}
+
+TEST(buildtag, commentbyte125)
+{
+    std::string c28(28, 'c'), c29(29, 'c');
+    EXPECT_EQ('\0', blockof(makerecord("", "", "", "", c28.c_str(), 0, 0))[125]);
+    EXPECT_EQ('c', blockof(makerecord("", "", "", "", c29.c_str(), 0, 0))[125]);
+}
+
+TEST(tagcodec, roundtripgivesbackrecord)
+{
+    std::string t30(30, 'T'), c29(29, 'C');
+    const taginfo records[] = {
+        makerecord("", "", "", "", "", 0, 0),
+        makerecord(t30.c_str(), t30.c_str(), t30.c_str(), "2024", c29.c_str(), 255, 255),
+        makerecord("a", "b", "c", "d", "e", 1, 148),
+        makerecord("\x01\xff high", "E:x", "", "19", " ", 128, 0),
+    };
+    for (const taginfo &tag : records) {
+        tagblock b;
+        buildtag(tag, b);
+        taginfo back;
+        memset(&back, 0x55, sizeof back);
+        decodetag(b, back);
+        EXPECT_EQ(0, memcmp(&tag, &back, sizeof tag)) << tag.title;
+    }
+}
+
+TEST(decodetag, keepsspacesandterminateseachfield)
+{
+    std::string raw = block("Song", "Band", "Disc", "1999", "Note", 3, 9, ' ');
+    taginfo tag;
+    memset(&tag, 0x55, sizeof tag);
+    decodetag(*reinterpret_cast<const tagblock *>(raw.data()), tag);
+    EXPECT_EQ("Song" + std::string(26, ' '), tag.title);
+    EXPECT_EQ("Band" + std::string(26, ' '), tag.artist);
+    EXPECT_EQ("Disc" + std::string(26, ' '), tag.album);
+    EXPECT_STREQ("1999", tag.year);
+    EXPECT_EQ("Note" + std::string(25, ' '), tag.comment);
+    EXPECT_EQ(3, tag.track);
+    EXPECT_EQ(9, tag.genre);
+}
+
+TEST(decodetag, id3v10commentof30leavesits30thastrack)
+{
+    std::string raw = block("", "", "", "", "");
+    memcpy(&raw[97], "abcdefghijklmnopqrstuvwxyz0123", 30);
+    taginfo tag;
+    decodetag(*reinterpret_cast<const tagblock *>(raw.data()), tag);
+    EXPECT_STREQ("abcdefghijklmnopqrstuvwxyz012", tag.comment);
+    EXPECT_EQ('3', tag.track);
+}
+
+TEST(hasmarker, eachletterineithercase)
+{
+    const struct {
+        const char *marker;
+        bool want;
+    } cases[] = {{"TAG", true},  {"tag", true},   {"tAg", true},  {"TaG", true},    {"TAB", false},
+                 {"XTA", false}, {"TA\0", false}, {"T@G", false}, {"\0\0\0", false}};
+    for (const auto &c : cases) {
+        tagblock b;
+        memset(&b, 0, sizeof b);
+        memcpy(b.marker, c.marker, 3);
+        EXPECT_EQ(c.want, hasmarker(b)) << c.marker;
+    }
+}
+
+TEST(genres, namesbycode)
+{
+    EXPECT_STREQ("Blues", genres[0]);
+    EXPECT_STREQ("Club-House", genres[128]);
+    EXPECT_STREQ("Contemporary Christian", genres[140]);
+    EXPECT_STREQ("Synthpop", genres[147]);
+    EXPECT_STREQ("Unknown", genres[148]);
+    // the table's own spellings, which scripts compare against
+    EXPECT_STREQ("Psychadelic", genres[67]);
+    EXPECT_STREQ("Tabgo", genres[113]);
+    EXPECT_STREQ("Ryhtmic Soul", genres[118]);
+    size_t longest = 0;
+    for (const char *name : genres)
+        longest = std::max(longest, strlen(name));
+    EXPECT_EQ(22u, longest);
+}
+
+TEST(genres, namesoutsidethetableareunknown)
+{
+    for (int code : {-1, 149, 255, 300, INT32_MIN})
+        EXPECT_STREQ("Unknown", genrename(code)) << code;
+    EXPECT_STREQ("Blues", genrename(0));
+    EXPECT_STREQ("Unknown", genrename(148));
+}

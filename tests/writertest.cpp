@@ -1,0 +1,135 @@
+// writertest.cpp - replacing or appending the block, and leaving files whole on failure
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scratchfile.h"
+#include "tag/reader.h"
+#include "tag/writer.h"
+
+namespace
+{
+
+const taginfo newtag = makerecord("New Title", "New Artist", "", "2026", "New comment", 4, 17);
+
+struct writecase {
+    const char *name;
+    std::string before;
+    size_t keep; // bytes in front that must stay as they were
+};
+
+} // namespace
+
+TEST(writetag, replacesablockorappendsone)
+{
+    std::string audio1 = audio(4000);
+    const writecase cases[] = {
+        {"tagged", audio1 + block("Old", "Old", "Old", "1999", "Old", 1, 1), 4000},
+        {"smallmarker", audio1 + block("Old", "", "", "", "", 0, 0, 0, "tag"), 4000},
+        {"untagged", audio1, 4000},
+        {"short", audio(50), 50},
+        {"empty", "", 0},
+        {"onlyablock", block("Old"), 0},
+        {"apeheaderisnotablock", audio1 + "APETAGEX" + std::string(123, 'a'), 4131},
+    };
+    for (const writecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        scratchfile f(c.before);
+        ASSERT_EQ(1, writetag(f.path(), newtag));
+        std::string after = f.bytes();
+        ASSERT_EQ(c.keep + 128, after.size());
+        EXPECT_EQ(c.before.substr(0, c.keep), after.substr(0, c.keep));
+        EXPECT_EQ(blockof(newtag), after.substr(c.keep));
+    }
+}
+
+TEST(writetag, secondwritereplacesthefirst)
+{
+    std::string before = audio(3000);
+    scratchfile f(before);
+    ASSERT_EQ(1, writetag(f.path(), makerecord("One", "", "", "", "", 1, 1)));
+    ASSERT_EQ(1, writetag(f.path(), newtag));
+    EXPECT_EQ(before + blockof(newtag), f.bytes());
+}
+
+TEST(writetag, writtenblockreadsback)
+{
+    std::string c29(29, 'z');
+    taginfo full = makerecord(std::string(30, 't').c_str(), "A", "", "1", c29.c_str(), 255, 255);
+    scratchfile f(audio(700));
+    ASSERT_EQ(1, writetag(f.path(), full));
+    taginfo back;
+    ASSERT_EQ(1, readtag(f.path(), back));
+    EXPECT_EQ(0, memcmp(&full, &back, sizeof full));
+}
+
+TEST(writetag, missingfileisnotcreated)
+{
+    std::string path = testing::TempDir() + "never-made.mp3";
+    EXPECT_EQ(0, writetag(path.c_str(), newtag));
+    EXPECT_NE(0, access(path.c_str(), F_OK));
+    EXPECT_EQ(0, writetag(testing::TempDir().c_str(), newtag)); // a directory
+}
+
+TEST(writetag, readonlyfileisleftasitwas)
+{
+    for (std::string before : {audio(900), audio(900) + block("Old")}) {
+        scratchfile f(before);
+        f.setreadonly();
+        EXPECT_EQ(0, inchild([&] { return writetag(f.path(), newtag); }, true));
+        EXPECT_EQ(before, f.bytes());
+    }
+}
+
+TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
+{
+    // appending: the limit lets 50 of the 128 bytes through
+    std::string untagged = audio(1000);
+    scratchfile a(untagged, "append.mp3");
+    EXPECT_EQ(0, inchild([&] { return writetag(a.path(), newtag); }, false, 1050));
+    EXPECT_EQ(untagged, a.bytes());
+
+    // replacing in a file that already exceeds the limit: the write reaches
+    // 60 bytes into the old block before it stops
+    std::string tagged = audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3);
+    scratchfile r(tagged, "replace.mp3");
+    EXPECT_EQ(0, inchild([&] { return writetag(r.path(), newtag); }, false, 1060));
+    EXPECT_EQ(tagged, r.bytes());
+
+    // nothing at all can be written
+    scratchfile z(untagged, "zero.mp3");
+    EXPECT_EQ(0, inchild([&] { return writetag(z.path(), newtag); }, false, 1000));
+    EXPECT_EQ(untagged, z.bytes());
+}
+
+TEST(writetag, filepast4gib)
+{
+    const off_t size = (off_t(1) << 32) + 1000;
+    scratchfile f("");
+    int fd = open(f.path(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, size));
+    const char head[] = "audio head";
+    ASSERT_EQ(10, pwrite(fd, head, 10, 0));
+    close(fd);
+
+    ASSERT_EQ(1, writetag(f.path(), newtag)); // appends
+    ASSERT_EQ(1, writetag(f.path(), newtag)); // replaces
+    struct stat st;
+    ASSERT_EQ(0, stat(f.path(), &st));
+    EXPECT_EQ(size + 128, st.st_size);
+    fd = open(f.path(), O_RDONLY);
+    char got[128];
+    ASSERT_EQ(10, pread(fd, got, 10, 0));
+    EXPECT_EQ(0, memcmp(head, got, 10));
+    ASSERT_EQ(128, pread(fd, got, 128, size));
+    EXPECT_EQ(blockof(newtag), std::string(got, 128));
+    ASSERT_EQ(1, pread(fd, got, 1, size - 1));
+    close(fd);
+    EXPECT_EQ(0, got[0]); // the byte before the block is still the sparse zero
+    taginfo back;
+    ASSERT_EQ(1, readtag(f.path(), back));
+    EXPECT_STREQ("New Title", back.title);
+}

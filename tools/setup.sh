@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# setup.sh - installs what building and testing tavisk needs on Debian 12
+set -euo pipefail
+
+packages=(
+  cmake make g++ libgtest-dev clang libclang-rt-14-dev clang-format
+  g++-mingw-w64-i686 wine wine32:i386
+  lame libtag1-dev python3 python3-mutagen ffmpeg
+  libbenchmark-dev strace
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

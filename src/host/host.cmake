@@ -1,0 +1,43 @@
+# host.cmake - tavisk.dll, the project's host program and the tests that drive them under wine
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(FATAL_ERROR "tavisk.dll must be a 32-bit DLL: every version of the client is a 32-bit program")
+endif()
+
+# The information line. An address left empty leaves its part out.
+set(TAVISK_INFOLINE "tavisk.dll ${PROJECT_VERSION} - reads and writes the ID3v1 tags of MP3 files")
+if(TAVISK_CONTACT)
+  string(APPEND TAVISK_INFOLINE " - contact: ${TAVISK_CONTACT}")
+endif()
+if(TAVISK_HOMEPAGE)
+  string(APPEND TAVISK_INFOLINE " - ${TAVISK_HOMEPAGE}")
+endif()
+string(REPLACE "\\" "\\\\" TAVISK_INFOLINE "${TAVISK_INFOLINE}")
+string(REPLACE "\"" "\\\"" TAVISK_INFOLINE "${TAVISK_INFOLINE}")
+configure_file(src/host/infotext.h.in generated/infotext.h @ONLY)
+
+# The runtime is linked in, so the DLL imports only system DLLs.
+set(TAVISK_STATIC_LINK -static -static-libgcc -static-libstdc++)
+
+add_library(tavisk SHARED src/host/tavisk.cpp src/host/tavisk.def)
+set_target_properties(tavisk PROPERTIES PREFIX "" OUTPUT_NAME tavisk)
+target_include_directories(tavisk PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_compile_options(tavisk PRIVATE -fno-exceptions -fno-rtti)
+target_link_libraries(tavisk PRIVATE tavcore)
+target_link_options(tavisk PRIVATE ${TAVISK_STATIC_LINK} -Wl,--enable-stdcall-fixup -s)
+
+add_executable(tavhost tools/tavhost.cpp)
+target_link_options(tavhost PRIVATE ${TAVISK_STATIC_LINK})
+
+if(TAVISK_TESTS)
+  find_program(PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+  add_test(NAME dllexports
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/host/exports.py ${MINGW_OBJDUMP}
+            $<TARGET_FILE:tavisk> ${CMAKE_SOURCE_DIR}/tests/host/exports.expected)
+  add_test(NAME dllunderwine
+    COMMAND ${PYTHON3} -m unittest -v hosttest
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/host)
+  set_tests_properties(dllunderwine PROPERTIES
+    ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>"
+    TIMEOUT 1200)
+endif()

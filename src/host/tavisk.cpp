@@ -1,0 +1,68 @@
+// tavisk.cpp - the exports the client calls: the two commands, the
+// information line, and the load and unload notifications
+#include <windows.h>
+
+#include "commands/readcmd.h"
+#include "commands/setcmd.h"
+#include "infotext.h"
+
+// The client's command result: data holds the value $dll() returns.
+constexpr int returnsdata = 3;
+
+// The named section the client's SendMessage interface reads, held from
+// LoadDll to UnloadDll(0). The module never touches its memory.
+static HANDLE sharedmap;
+static void *sharedview;
+
+// Nothing of the module's own runs at attach or detach: LoadDll and
+// UnloadDll do all setup and release.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
+
+extern "C" int __stdcall mp3read(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    readcommand(data);
+    return returnsdata;
+}
+
+extern "C" int __stdcall mp3set(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    setcommand(data);
+    return returnsdata;
+}
+
+// Exported as About, about, DLLInfo and dllinfo.
+extern "C" int __stdcall About(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    lstrcpyA(data, infotext);
+    return returnsdata;
+}
+
+// The argument is the client's load record; nothing in it is needed. A
+// second call while the section is held keeps it rather than leaking a
+// second handle.
+extern "C" void __stdcall LoadDll(void *)
+{
+    if (sharedmap)
+        return;
+    sharedmap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");
+    if (sharedmap)
+        sharedview = MapViewOfFile(sharedmap, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+}
+
+// A nonzero timeout asks whether an idle module may go: it stays, with its
+// pending tag. 0 releases the section (once; a repeat finds nothing held).
+extern "C" int __stdcall UnloadDll(int timeout)
+{
+    if (timeout != 0)
+        return 0;
+    if (sharedview)
+        UnmapViewOfFile(sharedview);
+    if (sharedmap)
+        CloseHandle(sharedmap);
+    sharedview = NULL;
+    sharedmap = NULL;
+    return 1;
+}

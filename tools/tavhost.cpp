@@ -191,10 +191,10 @@ int runcommand(host &h, const char *name, const char *text, int len, bool *guard
 void command(host &h, char *line)
 {
     char *space = strchr(line, ' ');
-    const char *text = space ? space + 1 : "";
+    char *text = space ? space + 1 : line + strlen(line);
     if (space)
         *space = 0;
-    int len = unescape(const_cast<char *>(text));
+    int len = unescape(text);
     bool guardok, tailok;
     int leftover;
     int rc = runcommand(h, line, text, len, &guardok, &tailok, &leftover);

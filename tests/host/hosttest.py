@@ -1,0 +1,191 @@
+"""hosttest.py - tavisk.dll loaded and called under wine the way the client does it."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import winehost
+from winehost import replies, run, winpath
+
+INFO = b"tavisk.dll 1.0.0 - reads and writes the ID3v1 tags of MP3 files"
+FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
+          "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
+
+
+def setUpModule():
+    winehost.start()
+
+
+def tearDownModule():
+    winehost.stop()
+
+
+def tagblock(title, artist, year, comment, track, genre):
+    def field(text, width):
+        return text.ljust(width, b"\0")
+    return (b"TAG" + field(title, 30) + field(artist, 30) + bytes(30) + field(year, 4) +
+            field(comment, 29) + bytes([track, genre]))
+
+
+SONGBLOCK = tagblock(b"Song", b"Band", b"2001", b"Fine", 5, 17)
+
+
+class dlltest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tavisk-dll-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def assertclean(self, results):
+        for r in results:
+            self.assertEqual(3, r.rc, r.name)
+            self.assertEqual("", r.flags, r.name)  # guard, tail and stack all intact
+
+    def test_everyexportanswersbyname(self):
+        mp3 = self.file("a.mp3", b"\xff\xfb" * 500)
+        calls = []
+        for name in ("About", "about", "DLLInfo", "dllinfo"):
+            calls += ["%s" % name, "%s anything at all" % name, "%s %s" % (name, "x" * 500)]
+        calls += ["mp3read " + winpath(mp3), "mp3read", "mp3set", "mp3set title",
+                  "mp3set set " + winpath(mp3), "mp3set album x", "ABOUT", "mp3Read x"]
+        for junk in ("off", "on"):
+            with self.subTest(junk=junk):
+                out = run([":junk " + junk] + calls)
+                results = replies(out)
+                self.assertclean(results)
+                info = results[:12]
+                self.assertTrue(all(r.data == INFO for r in info), [r.data for r in info])
+                self.assertEqual([b"E:NO_TAG", b"E:NO_TAG", b"E:NO_ARGS", b"E:NO_ARGS",
+                                  b"E:ITEMS_NOT_SET", b"album x"], [r.data for r in results[12:]])
+                self.assertIn("ABOUT missing", out)
+                self.assertIn("mp3Read missing", out)
+                lifecycle = [l for l in out if l.startswith((":loaddll", ":unloaddll"))]
+                self.assertEqual(2, len(lifecycle))
+                self.assertTrue(all(l.endswith("stack=0") for l in lifecycle), lifecycle)
+
+    def test_writeandreadarealmp3(self):
+        audio = winehost.makemp3(os.path.join(self.dir, "tone.mp3"))
+        mp3 = os.path.join(self.dir, "tone.mp3")
+        out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3),
+                            "mp3set title Other", "mp3set set " + winpath(mp3),
+                            "mp3read " + winpath(mp3)])
+        results = replies(out)
+        self.assertclean(results)
+        self.assertEqual([b"Song", b"Band", b"2001", b"Fine", b"5", b"Rock", b"S:DONE"],
+                         [r.data for r in results[:7]])
+        self.assertEqual([b"Song", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine"],
+                         results[7].fields())
+        self.assertEqual(b"Other", results[10].fields()[0])
+        after = self.read(mp3)
+        self.assertEqual(len(audio) + 128, len(after))
+        self.assertEqual(audio, after[:len(audio)])
+
+    def test_declinedunloadkeepsthependingtag(self):
+        mp3 = self.file("b.mp3", bytes(1000))
+        out = run(FIELDS + [":unloaddll 1", ":unloaddll -1", ":unloaddll 2", ":section",
+                            "mp3set set " + winpath(mp3), ":unloaddll 0", ":section",
+                            ":unloaddll 0", "mp3set set " + winpath(mp3)])
+        self.assertIn(":unloaddll 1 = 0 stack=0", out)
+        self.assertIn(":unloaddll -1 = 0 stack=0", out)
+        self.assertIn(":unloaddll 2 = 0 stack=0", out)
+        self.assertEqual([":section present", ":section absent"],
+                         [l for l in out if l.startswith(":section")])
+        self.assertEqual(3, sum(1 for l in out if l.startswith(":unloaddll 0 = 1")))
+        self.assertEqual([b"S:DONE", b"S:DONE"], [r.data for r in replies(out)[6:]])
+        self.assertEqual(bytes(1000) + SONGBLOCK, self.read(mp3))
+
+    def test_secondloaddllkeepsonesection(self):
+        out = run([":loaddll", ":loaddll null", ":section", ":unloaddll 0", ":section"])
+        self.assertEqual([":section present", ":section absent"],
+                         [l for l in out if l.startswith(":section")])
+
+    def test_reloadstartsempty(self):
+        mp3 = self.file("c.mp3", bytes(500))
+        out = run(FIELDS + [":unloaddll 0", ":free", ":open", "mp3set set " + winpath(mp3),
+                            "About", "mp3set title Again", ":section"])
+        results = replies(out)
+        self.assertEqual([b"E:ITEMS_NOT_SET", INFO, b"Again"], [r.data for r in results[6:]])
+        self.assertIn(":section absent", out)  # no LoadDll this time: commands work anyway
+        self.assertEqual(bytes(500), self.read(mp3))
+
+    def test_filelockedbyanotherprocess(self):
+        before = b"\x01" * 700 + SONGBLOCK
+        mp3 = self.file("locked.mp3", before)
+        holder = winehost.hostprocess([":lock " + winpath(mp3)])
+        try:
+            line = b""
+            while not line.startswith(b":lock"):
+                line = holder.stdout.readline()
+                self.assertTrue(line, "the holder ended early")
+            self.assertEqual(b":lock ok", line.strip())
+            out = run(FIELDS + ["mp3set title New", "mp3set set " + winpath(mp3),
+                                "mp3read " + winpath(mp3)])
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=120)
+            holder.stdout.close()
+        results = replies(out)
+        self.assertEqual([b"E:FAILURE", b"E:NO_TAG"], [r.data for r in results[7:]])
+        self.assertEqual(before, self.read(mp3))
+
+    def test_filepast4gib(self):
+        mp3 = self.file("big.mp3", b"head")
+        size = (1 << 32) + 300
+        os.truncate(mp3, size)
+        out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3set title Twice",
+                            "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
+        results = replies(out)
+        self.assertEqual([b"S:DONE", b"Twice", b"S:DONE"], [r.data for r in results[6:9]])
+        self.assertEqual(b"Twice", results[9].fields()[0])
+        self.assertEqual(size + 128, os.path.getsize(mp3))
+        with open(mp3, "rb") as f:
+            self.assertEqual(b"head", f.read(4))
+            f.seek(size - 4)
+            self.assertEqual(bytes(4) + b"TAGTwice", f.read(12))
+
+    def test_nonasciifilename(self):
+        # UTF-8, as current clients hand it over; the letters lie outside code page 1252
+        name = "Żółć – ΑΒΓ café.mp3"
+        mp3 = self.file(name, b"\xff" * 400)
+        out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3),
+                            "mp3read " + winpath(mp3)[:-5] + "x.mp3"])
+        results = replies(out)
+        self.assertEqual(b"S:DONE", results[6].data)
+        self.assertEqual(b"Song", results[7].fields()[0])
+        self.assertEqual(b"E:NO_TAG", results[8].data)
+        self.assertEqual(b"\xff" * 400 + SONGBLOCK, self.read(mp3))
+
+    def test_readonlyfile(self):
+        before = bytes(300) + SONGBLOCK.replace(b"Song", b"Old!")
+        mp3 = self.file("ro.mp3", before)
+        os.chmod(mp3, 0o444)
+        immutable = os.geteuid() == 0  # root writes through a mode of 444
+        if immutable:
+            subprocess.run(["chattr", "+i", mp3], check=True)
+        try:
+            out = run(FIELDS + ["mp3set set " + winpath(mp3)])
+        finally:
+            if immutable:
+                subprocess.run(["chattr", "-i", mp3], check=True)
+        self.assertEqual(b"E:FAILURE", replies(out)[6].data)
+        self.assertEqual(before, self.read(mp3))
+
+    def test_randomlinesneveroverrunthebuffer(self):
+        out = run([":random 20261222 3000"] + FIELDS)
+        self.assertIn(":random calls=6000 badresult=0 guardbroken=0", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# demo.sh - builds tavisk.dll and shows it at work under wine on an MP3 made now:
+# the information line, a tag set field by field and written, and the tag read back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+wine cmd /c exit >/dev/null 2>&1
+python3 -c "import sys; sys.path.insert(0, 'tests/host'); import winehost; winehost.makemp3(sys.argv[1], 2)" "$work/song.mp3"
+mp3="Z:${work//\//\\}\\song.mp3"
+before=$(stat -c %s "$work/song.mp3")
+echo "tavisk.dll: $(stat -c %s build/mingw/tavisk.dll) bytes; song.mp3 from lame: $before bytes"
+echo
+
+wine build/mingw/tavhost.exe build/mingw/tavisk.dll \
+  "About" \
+  "mp3read $mp3" \
+  "mp3set title Blue in Green" \
+  "mp3set artist Miles Davis" \
+  "mp3set year 1959" \
+  "mp3set comment Kind of Blue" \
+  "mp3set track 3" \
+  "mp3set genre 8" \
+  "mp3set set $mp3" \
+  "mp3read $mp3"
+
+echo
+echo "song.mp3 now: $(stat -c %s "$work/song.mp3") bytes (^A is the byte 0x01 between fields)"

@@ -41,3 +41,12 @@ if(TAVISK_TESTS)
     ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>"
     TIMEOUT 1200)
 endif()
+
+if(TAVISK_TESTS)
+  add_test(NAME peers
+    COMMAND ${PYTHON3} -m unittest -v peertest
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/peers)
+  set_tests_properties(peers PROPERTIES
+    ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>"
+    TIMEOUT 1200)
+endif()

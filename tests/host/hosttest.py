@@ -182,6 +182,14 @@ class dlltest(unittest.TestCase):
         self.assertEqual(b"E:FAILURE", replies(out)[6].data)
         self.assertEqual(before, self.read(mp3))
 
+    def test_missingpathanddirectory(self):
+        missing = os.path.join(self.dir, "missing.mp3")
+        out = run(FIELDS + ["mp3set set " + winpath(missing), "mp3set set " + winpath(self.dir),
+                            "mp3read " + winpath(missing), "mp3read " + winpath(self.dir)])
+        self.assertEqual([b"E:FAILURE", b"E:FAILURE", b"E:NO_TAG", b"E:NO_TAG"],
+                         [r.data for r in replies(out)[6:]])
+        self.assertEqual([], os.listdir(self.dir))  # nothing was created
+
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)
         self.assertIn(":random calls=6000 badresult=0 guardbroken=0", out)

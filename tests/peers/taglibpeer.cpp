@@ -1,0 +1,58 @@
+// taglibpeer.cpp - TagLib's view of a file's ID3v1 tag, for the peer tests
+//
+//   taglibpeer read FILE
+//   taglibpeer write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRECODE
+//
+// read prints one "field=value" line per field (texts as Latin-1 bytes) or
+// "notag"; write stores an ID3v1 tag only, through TagLib's own save.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <taglib/id3v1tag.h>
+#include <taglib/mpegfile.h>
+
+static int readfile(const char *path)
+{
+    TagLib::MPEG::File file(path, false);
+    TagLib::ID3v1::Tag *tag = file.isValid() ? file.ID3v1Tag(false) : nullptr;
+    if (!tag) {
+        puts("notag");
+        return 0;
+    }
+    printf("title=%s\n", tag->title().toCString(false));
+    printf("artist=%s\n", tag->artist().toCString(false));
+    printf("album=%s\n", tag->album().toCString(false));
+    printf("year=%u\n", tag->year());
+    printf("comment=%s\n", tag->comment().toCString(false));
+    printf("track=%u\n", tag->track());
+    printf("genre=%u\n", tag->genreNumber());
+    return 0;
+}
+
+static int writefile(char **argv)
+{
+    TagLib::MPEG::File file(argv[2], false);
+    if (!file.isValid())
+        return 1;
+    TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
+    tag->setTitle(TagLib::String(argv[3], TagLib::String::Latin1));
+    tag->setArtist(TagLib::String(argv[4], TagLib::String::Latin1));
+    tag->setAlbum(TagLib::String(argv[5], TagLib::String::Latin1));
+    tag->setYear(static_cast<unsigned>(atoi(argv[6])));
+    tag->setComment(TagLib::String(argv[7], TagLib::String::Latin1));
+    tag->setTrack(static_cast<unsigned>(atoi(argv[8])));
+    tag->setGenreNumber(static_cast<unsigned>(atoi(argv[9])));
+    return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone) ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && !strcmp(argv[1], "read"))
+        return readfile(argv[2]);
+    if (argc == 10 && !strcmp(argv[1], "write"))
+        return writefile(argv);
+    fputs("usage: taglibpeer read FILE | write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE\n",
+          stderr);
+    return 2;
+}

@@ -15,3 +15,6 @@ for preset in native sanitize mingw; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz"
+bash tools/fuzz.sh "${TAVISK_FUZZ_SECONDS:-60}"

@@ -1,0 +1,87 @@
+// setfuzz.cpp - the set command over any lines, several calls against one pending tag
+//
+// The input is split at newlines into command lines of up to 10239 bytes,
+// the most the client's largest buffer holds. A line that would write a tag
+// has its path replaced by a scratch file, so the fuzzer never writes
+// anywhere else.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "commands/setcmd.h"
+#include "tag/reader.h"
+
+namespace {
+
+constexpr size_t buffersize = 10240;
+char scratch[64];
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        fprintf(stderr, "broken: %s\n", what);
+        abort();
+    }
+}
+
+bool terminated(const char *field, size_t width)
+{
+    return memchr(field, 0, width) != NULL;
+}
+
+void runline(const char *line, size_t len)
+{
+    static char data[buffersize + 1];
+    if (len > buffersize - 1)
+        len = buffersize - 1;
+    memcpy(data, line, len);
+    data[len] = 0;
+    bool writes = keycmp(data, "set", 3) == 0;
+    if (writes) {
+        char *space = strchr(data, ' ');
+        if (space && space - data + 1 + strlen(scratch) < buffersize)
+            strcpy(space + 1, scratch);
+    }
+    data[buffersize] = 0x5A;
+    setcommand(data);
+    check(data[buffersize] == 0x5A && memchr(data, 0, buffersize), "reply overran data");
+    check(terminated(pendingtag.title, titlewidth) && terminated(pendingtag.artist, artistwidth) &&
+              terminated(pendingtag.year, yearwidth) &&
+              terminated(pendingtag.comment, commentwidth),
+          "a field lost its zero byte");
+    check(pendingtag.album[0] == 0, "the album was set");
+    if (writes && strcmp(data, "S:DONE") == 0) {
+        taginfo back;
+        check(readtag(scratch, back) == 1 && memcmp(&back, &pendingtag, sizeof back) == 0,
+              "the written tag does not read back as the pending tag");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    snprintf(scratch, sizeof scratch, "/tmp/tavisk-setfuzz-%d.mp3", static_cast<int>(getpid()));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    // every run starts from a file of some audio and no tag
+    FILE *f = fopen(scratch, "wb");
+    if (!f)
+        return 0;
+    fwrite("\xff\xfb\x90\x64 audio", 1, 10, f);
+    fclose(f);
+    const char *text = reinterpret_cast<const char *>(bytes);
+    size_t start = 0;
+    for (size_t i = 0; i <= size; i++) {
+        if (i == size || text[i] == '\n') {
+            runline(text + start, i - start);
+            start = i + 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""run.py - makes the benchmark files, runs every measurement side by side and prints the report.
+
+usage: run.py BENCHBINARY DLL HOSTEXE [FILES]   (tools/bench.sh passes the first three)
+"""
+import json
+import os
+import platform
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "host"))
+import winehost  # noqa: E402
+
+COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
+BLOCK = (b"TAG" + b"Benchmark".ljust(30, b"\0") + b"tavisk".ljust(30, b"\0") + bytes(30) +
+         b"2026" + b"measured".ljust(29, b"\0") + bytes([1, 17]))
+
+
+def makefiles(root):
+    audio = winehost.makemp3(os.path.join(root, "tone.mp3"), 2.0)
+    for sub, tail in (("tagged", BLOCK), ("untagged", b"")):
+        os.makedirs(os.path.join(root, sub))
+        for i in range(COUNT):
+            with open(os.path.join(root, sub, "%05d.mp3" % i), "wb") as f:
+                f.write(audio + tail)
+    for name, size in (("size-33k.mp3", len(audio)), ("size-100m.mp3", 100 << 20),
+                       ("size-4g.mp3", (1 << 32) + (1 << 20))):
+        path = os.path.join(root, name)
+        with open(path, "wb") as f:
+            f.write(audio)
+        os.truncate(path, size)
+        with open(path, "ab") as f:
+            f.write(BLOCK)
+    return len(audio)
+
+
+def googlebench(binary, root):
+    out = os.path.join(root, "bench.json")
+    subprocess.run([binary, root, "--benchmark_min_time=1", "--benchmark_repetitions=3",
+                    "--benchmark_report_aggregates_only=true", "--benchmark_out=" + out,
+                    "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        runs = json.load(f)["benchmarks"]
+    # the median of the repetitions, in nanoseconds per call
+    return {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+
+
+def mutagenread(root):
+    import mutagen.id3
+    files = sorted(os.listdir(os.path.join(root, "tagged")))
+    paths = [os.path.join(root, "tagged", f) for f in files]
+    best = None
+    for _ in range(3):
+        start = time.perf_counter()
+        for p in paths:
+            mutagen.id3.ID3(p).get("TIT2")
+        took = (time.perf_counter() - start) / len(paths) * 1e9
+        best = took if best is None else min(best, took)
+    return best
+
+
+def syscalls(binary, what, path, n=1000):
+    def count(k):
+        out = os.path.join(os.path.dirname(path), "strace.txt")
+        subprocess.run(["strace", "-f", "-c", "-o", out, binary, "--loop", what, path, str(k)],
+                       check=True, stdout=subprocess.DEVNULL)
+        calls = {}
+        with open(out) as f:
+            for line in f:
+                m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)$", line)
+                if m:
+                    calls[m.group(2)] = int(m.group(1))
+        return calls
+    base, many = count(0), count(n)
+    per = {k: (many.get(k, 0) - base.get(k, 0)) / n for k in many}
+    return {k: v for k, v in per.items() if v > 0.001 and k != "total"}
+
+
+def winebench(dll, host, path, n=20000):
+    winehost.start()
+    try:
+        out = subprocess.run(["wine", host, winehost.winpath(dll),
+                              ":benchread %s %d" % (winehost.winpath(path), n)] * 1,
+                             capture_output=True, text=True).stdout
+    finally:
+        winehost.stop()
+    m = re.search(r"mp3read=(\d+)ns bare=(\d+)ns ratio=([\d.]+) fails=(\d+)", out)
+    return [float(x) for x in m.groups()] if m else None
+
+
+def machine():
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = re.search(r"model name\s*:\s*(.*)", f.read()).group(1)
+    except (OSError, AttributeError):
+        pass
+    return "%s, %d cores, Linux %s" % (cpu or platform.processor(), os.cpu_count(),
+                                       platform.release())
+
+
+def main():
+    binary, dll, host = sys.argv[1:4]
+    root = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="tavisk-bench-")
+    try:
+        size = makefiles(root)
+        g = googlebench(binary, root)
+        mut = mutagenread(root)
+        rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
+        wsys = syscalls(binary, "write", os.path.join(root, "tagged", "00001.mp3"))
+        wine = winebench(dll, host, os.path.join(root, "tagged", "00002.mp3"))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+    def row(name, ns, ref, refname):
+        return "| %s | %.0f | %.2fx %s |" % (name, ns, ns / ref, refname)
+
+    print("Machine: %s; %d files of %d bytes, warm cache.\n" % (machine(), COUNT, size + 128))
+    print("| measurement | ns per call | ratio |")
+    print("|---|---:|---:|")
+    rl, rt, tl = g["read/limit"], g["read/tavisk"], g["read/taglib"]
+    print(row("read: bare limit", rl, rl, "of the limit"))
+    print(row("read: tavisk read command", rt, rl, "of the limit"))
+    print(row("read: TagLib (MPEG::File, no audio properties)", tl, rt, "of tavisk"))
+    print(row("read: mutagen (id3.ID3)", mut, rt, "of tavisk"))
+    small = g["readbysize/tavisk/0"]
+    for i, label in enumerate(("33 KB", "100 MB", "4 GiB + 1 MiB, sparse")):
+        print(row("read a file of " + label, g["readbysize/tavisk/%d" % i], small, "of 33 KB"))
+    for kind in ("replace", "append"):
+        lim = g[kind + "/limit"]
+        print(row(kind + ": bare limit", lim, lim, "of the limit"))
+        print(row(kind + ": tavisk set command", g[kind + "/tavisk"], lim, "of the limit"))
+    print(row("replace: TagLib save", g["replace/taglib"], g["replace/tavisk"], "of tavisk"))
+    if wine:
+        print(row("wine: bare Win32 loop in the host program", wine[1], wine[1], "of the limit"))
+        print(row("wine: mp3read through the host program", wine[0], wine[1], "of the limit"))
+    print("\nSystem calls per call (strace -c, start-up subtracted):\n")
+    for name, calls in (("read", rsys), ("write (replace)", wsys)):
+        print("- %s: %.0f in all: %s" % (name, sum(calls.values()),
+              ", ".join("%s %.0f" % kv for kv in sorted(calls.items()))))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,261 @@
+// taviskbench.cpp - the read and set commands against the physical limit and TagLib
+//
+//   taviskbench DIR [benchmark flags]   DIR holds the files tools/bench.sh made:
+//                                       tagged/*.mp3, untagged/*.mp3, size-*.mp3
+//   taviskbench --loop read|write FILE N   only the command, N times (for strace -c)
+//
+// The limit of a read is one open, one positioning, one 128-byte read and
+// one close; a write adds a second open, a positioning and one write.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <taglib/id3v1tag.h>
+#include <taglib/mpegfile.h>
+
+#include "commands/readcmd.h"
+#include "commands/setcmd.h"
+#include "tag/taginfo.h"
+
+namespace {
+
+std::string dir;
+std::vector<std::string> tagged, untagged;
+
+std::vector<std::string> listfiles(const std::string &sub)
+{
+    std::vector<std::string> out;
+    DIR *d = opendir((dir + "/" + sub).c_str());
+    if (!d)
+        return out;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+            out.push_back(dir + "/" + sub + "/" + e->d_name);
+    closedir(d);
+    return out;
+}
+
+void fillpending()
+{
+    static const char *const lines[] = {"title Benchmark", "artist tavisk", "year 2026",
+                                        "comment measured", "track 1", "genre 17"};
+    char data[900];
+    for (const char *line : lines) {
+        strcpy(data, line);
+        setcommand(data);
+    }
+}
+
+// The bare limit of a read.
+bool barelyread(const char *path, tagblock &block)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    bool ok = lseek(fd, -128, SEEK_END) >= 0 && read(fd, &block, 128) == 128;
+    close(fd);
+    return ok;
+}
+
+// The bare limit of a write in the two-open design.
+bool barelywrite(const char *path, const tagblock &block)
+{
+    tagblock old;
+    bool present = barelyread(path, old) && memcmp(old.marker, "TAG", 3) == 0;
+    int fd = open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool ok = lseek(fd, present ? -128 : 0, SEEK_END) >= 0 && write(fd, &block, 128) == 128;
+    return close(fd) == 0 && ok;
+}
+
+void readlimit(benchmark::State &state)
+{
+    tagblock block;
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(barelyread(tagged[i++ % tagged.size()].c_str(), block));
+        benchmark::ClobberMemory();
+    }
+}
+
+void readcommandbench(benchmark::State &state)
+{
+    char data[900];
+    size_t i = 0;
+    for (auto _ : state) {
+        strcpy(data, tagged[i++ % tagged.size()].c_str());
+        readcommand(data);
+        benchmark::DoNotOptimize(data[0]);
+    }
+}
+
+void taglibread(benchmark::State &state)
+{
+    size_t i = 0;
+    for (auto _ : state) {
+        TagLib::MPEG::File file(tagged[i++ % tagged.size()].c_str(), false);
+        TagLib::ID3v1::Tag *tag = file.ID3v1Tag(false);
+        benchmark::DoNotOptimize(tag ? tag->title().size() : 0);
+    }
+}
+
+void readbysize(benchmark::State &state)
+{
+    static const char *const names[] = {"size-33k.mp3", "size-100m.mp3", "size-4g.mp3"};
+    std::string path = dir + "/" + names[state.range(0)];
+    char data[900];
+    for (auto _ : state) {
+        strcpy(data, path.c_str());
+        readcommand(data);
+        benchmark::DoNotOptimize(data[0]);
+    }
+    state.SetLabel(names[state.range(0)]);
+}
+
+// Appending grows each untagged file; after a pass over all of them they
+// are cut back, outside the timing.
+template <typename write>
+void appendpass(benchmark::State &state, write writeone)
+{
+    std::vector<off_t> sizes;
+    for (const std::string &f : untagged) {
+        struct stat st;
+        stat(f.c_str(), &st);
+        sizes.push_back(st.st_size);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        if (i == untagged.size()) {
+            state.PauseTiming();
+            for (size_t k = 0; k < untagged.size(); k++)
+                (void)!truncate(untagged[k].c_str(), sizes[k]);
+            i = 0;
+            state.ResumeTiming();
+        }
+        writeone(untagged[i++]);
+    }
+    for (size_t k = 0; k < untagged.size(); k++)
+        (void)!truncate(untagged[k].c_str(), sizes[k]);
+}
+
+void setcommandon(const std::string &path)
+{
+    char data[900] = "set ";
+    strcpy(data + 4, path.c_str());
+    setcommand(data);
+    if (strcmp(data, "S:DONE") != 0)
+        abort();
+}
+
+tagblock pendingblock()
+{
+    tagblock block;
+    buildtag(pendingtag, block);
+    return block;
+}
+
+void writelimitreplace(benchmark::State &state)
+{
+    fillpending();
+    tagblock block = pendingblock();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(barelywrite(tagged[i++ % tagged.size()].c_str(), block));
+}
+
+void setreplace(benchmark::State &state)
+{
+    fillpending();
+    size_t i = 0;
+    for (auto _ : state)
+        setcommandon(tagged[i++ % tagged.size()]);
+}
+
+void taglibsave(benchmark::State &state)
+{
+    size_t i = 0;
+    for (auto _ : state) {
+        TagLib::MPEG::File file(tagged[i++ % tagged.size()].c_str(), false);
+        TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
+        tag->setTitle("Benchmark");
+        tag->setArtist("tavisk");
+        tag->setYear(2026);
+        tag->setComment("measured");
+        tag->setTrack(1);
+        tag->setGenreNumber(17);
+        benchmark::DoNotOptimize(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
+    }
+}
+
+void writelimitappend(benchmark::State &state)
+{
+    fillpending();
+    tagblock block = pendingblock();
+    appendpass(state, [&](const std::string &f) { barelywrite(f.c_str(), block); });
+}
+
+void setappend(benchmark::State &state)
+{
+    fillpending();
+    appendpass(state, setcommandon);
+}
+
+// Runs only the command, for counting its system calls.
+int loop(const char *what, const char *path, int n)
+{
+    char data[900];
+    fillpending();
+    for (int i = 0; i < n; i++) {
+        if (!strcmp(what, "read")) {
+            strcpy(data, path);
+            readcommand(data);
+        } else {
+            setcommandon(path);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && !strcmp(argv[1], "--loop"))
+        return loop(argv[2], argv[3], atoi(argv[4]));
+    if (argc < 2) {
+        fputs("usage: taviskbench DIR [benchmark flags] | --loop read|write FILE N\n", stderr);
+        return 2;
+    }
+    dir = argv[1];
+    tagged = listfiles("tagged");
+    untagged = listfiles("untagged");
+    if (tagged.empty() || untagged.empty()) {
+        fprintf(stderr, "no files under %s: run tools/bench.sh\n", argv[1]);
+        return 1;
+    }
+    argv[1] = argv[0];
+    argc--;
+    argv++;
+    benchmark::RegisterBenchmark("read/limit", readlimit);
+    benchmark::RegisterBenchmark("read/tavisk", readcommandbench);
+    benchmark::RegisterBenchmark("read/taglib", taglibread);
+    benchmark::RegisterBenchmark("readbysize/tavisk", readbysize)->DenseRange(0, 2);
+    benchmark::RegisterBenchmark("replace/limit", writelimitreplace);
+    benchmark::RegisterBenchmark("replace/tavisk", setreplace);
+    benchmark::RegisterBenchmark("replace/taglib", taglibsave);
+    benchmark::RegisterBenchmark("append/limit", writelimitappend);
+    benchmark::RegisterBenchmark("append/tavisk", setappend);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

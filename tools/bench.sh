@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# bench.sh - builds the benchmarks and tavisk.dll, then measures everything side by side
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+for preset in bench mingw; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+done
+/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/tavhost.exe

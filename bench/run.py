@@ -41,7 +41,9 @@ def makefiles(root):
 
 def googlebench(binary, root):
     out = os.path.join(root, "bench.json")
-    subprocess.run([binary, root, "--benchmark_min_time=1", "--benchmark_repetitions=3",
+    # repetitions in random order, so that the machine's drift falls on every contender alike
+    subprocess.run([binary, root, "--benchmark_min_time=0.2", "--benchmark_repetitions=15",
+                    "--benchmark_enable_random_interleaving=true",
                     "--benchmark_report_aggregates_only=true", "--benchmark_out=" + out,
                     "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
     with open(out) as f:

@@ -25,7 +25,8 @@
 #include "commands/setcmd.h"
 #include "tag/taginfo.h"
 
-namespace {
+namespace
+{
 
 std::string dir;
 std::vector<std::string> tagged, untagged;
@@ -45,8 +46,8 @@ std::vector<std::string> listfiles(const std::string &sub)
 
 void fillpending()
 {
-    static const char *const lines[] = {"title Benchmark", "artist tavisk", "year 2026",
-                                        "comment measured", "track 1", "genre 17"};
+    static const char *const lines[] = {"title Benchmark",  "artist tavisk", "year 2026",
+                                        "comment measured", "track 1",       "genre 17"};
     char data[900];
     for (const char *line : lines) {
         strcpy(data, line);
@@ -123,8 +124,7 @@ void readbysize(benchmark::State &state)
 
 // Appending grows each untagged file; after a pass over all of them they
 // are cut back, outside the timing.
-template <typename write>
-void appendpass(benchmark::State &state, write writeone)
+template <typename write> void appendpass(benchmark::State &state, write writeone)
 {
     std::vector<off_t> sizes;
     for (const std::string &f : untagged) {

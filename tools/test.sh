@@ -18,3 +18,6 @@ done
 
 echo "== fuzz"
 bash tools/fuzz.sh "${TAVISK_FUZZ_SECONDS:-60}"
+
+echo "== release"
+bash tools/release.sh

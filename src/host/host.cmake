@@ -34,19 +34,23 @@ if(TAVISK_TESTS)
   add_test(NAME dllexports
     COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/host/exports.py ${MINGW_OBJDUMP}
             $<TARGET_FILE:tavisk> ${CMAKE_SOURCE_DIR}/tests/host/exports.expected)
-  add_test(NAME dllunderwine
-    COMMAND ${PYTHON3} -m unittest -v hosttest
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/host)
-  set_tests_properties(dllunderwine PROPERTIES
-    ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>"
+  # the wine suites: the DLL as the client drives it, the README's examples, and the peers
+  foreach(suite hosttest docstest)
+    add_test(NAME ${suite} COMMAND ${PYTHON3} -m unittest -v ${suite}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/host)
+  endforeach()
+  add_test(NAME peers COMMAND ${PYTHON3} -m unittest -v peertest
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/peers)
+  set_tests_properties(hosttest docstest peers PROPERTIES
+    ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>;TAVISK_VERSION=${PROJECT_VERSION}"
     TIMEOUT 1200)
 endif()
 
-if(TAVISK_TESTS)
-  add_test(NAME peers
-    COMMAND ${PYTHON3} -m unittest -v peertest
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/peers)
-  set_tests_properties(peers PROPERTIES
-    ENVIRONMENT "TAVISK_DLL=$<TARGET_FILE:tavisk>;TAVISK_HOST=$<TARGET_FILE:tavhost>"
-    TIMEOUT 1200)
-endif()
+# The release archive: tavisk-<version>.zip with the DLL, the sample script,
+# the README and the licence (tools/release.sh).
+install(TARGETS tavisk RUNTIME DESTINATION . LIBRARY DESTINATION .)
+install(FILES scripts/tavisk.mrc README.md LICENSE CHANGELOG.md DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME "tavisk-${PROJECT_VERSION}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

@@ -10,7 +10,8 @@
 #include "tag/reader.h"
 #include "tag/writer.h"
 
-namespace {
+namespace
+{
 
 char scratch[64];
 

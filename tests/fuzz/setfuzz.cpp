@@ -13,7 +13,8 @@
 #include "commands/setcmd.h"
 #include "tag/reader.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t buffersize = 10240;
 char scratch[64];

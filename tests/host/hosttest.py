@@ -8,7 +8,8 @@ import unittest
 import winehost
 from winehost import replies, run, winpath
 
-INFO = b"tavisk.dll 1.0.0 - reads and writes the ID3v1 tags of MP3 files"
+INFO = b"tavisk.dll %s - reads and writes the ID3v1 tags of MP3 files" % os.environ.get(
+    "TAVISK_VERSION", "1.0.0").encode()
 FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
           "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
 

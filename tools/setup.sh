@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake make g++ libgtest-dev clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686 wine wine32:i386
-  lame libtag1-dev python3 python3-mutagen ffmpeg
+  lame libtag1-dev pkg-config python3 python3-mutagen ffmpeg e2fsprogs
   libbenchmark-dev strace
 )
 

@@ -12,7 +12,7 @@
 //   :unloaddll N       UnloadDll(N)
 //   :free              FreeLibrary
 //   :section           whether the named section "mIRC" exists
-//   :junk on|off       junk in the five arguments besides data
+//   :junk on|off       junk in the five arguments besides data, or nulls (the default)
 //   :lock PATH         open PATH without sharing until :unlock
 //   :unlock
 //   :random SEED N     N random lines of up to 899 bytes to mp3read and mp3set
@@ -171,10 +171,6 @@ int runcommand(host &h, const char *name, const char *text, int len, bool *guard
         args[3] = reinterpret_cast<DWORD>(parms);
         args[4] = 0x7FFFFFFF;
         args[5] = 0x80000000;
-    } else {
-        args[0] = 0x10001; // plausible window handles, FALSE show, FALSE nopause
-        args[1] = 0x10002;
-        args[3] = reinterpret_cast<DWORD>(parms);
     }
     int rc = callstdcall(fn, args, 6, leftover);
 

@@ -173,8 +173,8 @@ class dlltest(unittest.TestCase):
         mp3 = self.file("ro.mp3", before)
         os.chmod(mp3, 0o444)
         immutable = os.geteuid() == 0  # root writes through a mode of 444
-        if immutable:
-            subprocess.run(["chattr", "+i", mp3], check=True)
+        if immutable and subprocess.run(["chattr", "+i", mp3]).returncode != 0:
+            self.skipTest("this file system has no immutable flag, and root ignores the mode")
         try:
             out = run(FIELDS + ["mp3set set " + winpath(mp3)])
         finally:

@@ -9,7 +9,7 @@ cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "$(nproc)" >/dev/null
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wine" WINEDEBUG=-all
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 wine cmd /c exit >/dev/null 2>&1

@@ -23,6 +23,8 @@ def start():
     _prefix = tempfile.mkdtemp(prefix="tavisk-wine-")
     os.environ["WINEPREFIX"] = _prefix
     os.environ["WINEDEBUG"] = "-all"
+    # no .NET or HTML engine: the prefix needs neither, and their installers would ask
+    os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     os.environ.setdefault("LANG", "C.UTF-8")
     subprocess.run(["wine", "cmd", "/c", "exit"], capture_output=True, timeout=300)
 

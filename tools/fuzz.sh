@@ -9,7 +9,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"; rm -f /tmp/tavisk-setfuzz-*.mp3 /tmp/tavisk-readfuzz-*.mp3' EXIT
+trap 'rm -rf "$work"' EXIT
+export TMPDIR="$work"
 for target in setfuzz:10240 readfuzz:4096; do
   name=${target%%:*}
   maxlen=${target##*:}

@@ -13,7 +13,7 @@
 namespace
 {
 
-char scratch[64];
+char scratch[4096];
 
 void check(bool ok, const char *what)
 {
@@ -27,7 +27,10 @@ void check(bool ok, const char *what)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    snprintf(scratch, sizeof scratch, "/tmp/tavisk-readfuzz-%d.mp3", static_cast<int>(getpid()));
+    // under TMPDIR, so that each run keeps its scratch file to itself
+    const char *tmp = getenv("TMPDIR");
+    snprintf(scratch, sizeof scratch, "%s/tavisk-readfuzz-%d.mp3", tmp && *tmp ? tmp : "/tmp",
+             static_cast<int>(getpid()));
     return 0;
 }
 

@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr size_t buffersize = 10240;
-char scratch[64];
+char scratch[4096];
 
 void check(bool ok, const char *what)
 {
@@ -64,7 +64,10 @@ void runline(const char *line, size_t len)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    snprintf(scratch, sizeof scratch, "/tmp/tavisk-setfuzz-%d.mp3", static_cast<int>(getpid()));
+    // under TMPDIR, so that each run keeps its scratch file to itself
+    const char *tmp = getenv("TMPDIR");
+    snprintf(scratch, sizeof scratch, "%s/tavisk-setfuzz-%d.mp3", tmp && *tmp ? tmp : "/tmp",
+             static_cast<int>(getpid()));
     return 0;
 }
 

@@ -3,14 +3,8 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   message(FATAL_ERROR "tavisk.dll must be a 32-bit DLL: every version of the client is a 32-bit program")
 endif()
 
-# The information line. An address left empty leaves its part out.
-set(TAVISK_INFOLINE "tavisk.dll ${PROJECT_VERSION} - reads and writes the ID3v1 tags of MP3 files")
-if(TAVISK_CONTACT)
-  string(APPEND TAVISK_INFOLINE " - contact: ${TAVISK_CONTACT}")
-endif()
-if(TAVISK_HOMEPAGE)
-  string(APPEND TAVISK_INFOLINE " - ${TAVISK_HOMEPAGE}")
-endif()
+include(cmake/infoline.cmake)
+taviskinfoline(TAVISK_INFOLINE "${PROJECT_VERSION}" "${TAVISK_CONTACT}" "${TAVISK_HOMEPAGE}")
 string(REPLACE "\\" "\\\\" TAVISK_INFOLINE "${TAVISK_INFOLINE}")
 string(REPLACE "\"" "\\\"" TAVISK_INFOLINE "${TAVISK_INFOLINE}")
 configure_file(src/host/infotext.h.in generated/infotext.h @ONLY)
@@ -34,6 +28,15 @@ if(TAVISK_TESTS)
   add_test(NAME dllexports
     COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/host/exports.py ${MINGW_OBJDUMP}
             $<TARGET_FILE:tavisk> ${CMAKE_SOURCE_DIR}/tests/host/exports.expected)
+  # the information line with both build settings, and with the home page alone
+  add_test(NAME infoline-settings COMMAND ${CMAKE_COMMAND} -DVERSION=1.0.0 -DCONTACT=me@example.org
+           -DHOMEPAGE=https://example.org/tavisk -P ${CMAKE_SOURCE_DIR}/cmake/infoline.cmake)
+  set_tests_properties(infoline-settings PROPERTIES PASS_REGULAR_EXPRESSION
+    "^tavisk.dll 1.0.0 - reads and writes the ID3v1 tags of MP3 files - contact: me@example.org - https://example.org/tavisk\n$")
+  add_test(NAME infoline-homepageonly COMMAND ${CMAKE_COMMAND} -DVERSION=2.1.0
+           -DHOMEPAGE=https://example.org -P ${CMAKE_SOURCE_DIR}/cmake/infoline.cmake)
+  set_tests_properties(infoline-homepageonly PROPERTIES PASS_REGULAR_EXPRESSION
+    "^tavisk.dll 2.1.0 - reads and writes the ID3v1 tags of MP3 files - https://example.org\n$")
   # the wine suites: the DLL as the client drives it, the README's examples, and the peers
   foreach(suite hosttest docstest)
     add_test(NAME ${suite} COMMAND ${PYTHON3} -m unittest -v ${suite}

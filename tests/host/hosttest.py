@@ -183,13 +183,16 @@ class dlltest(unittest.TestCase):
         self.assertEqual(b"E:FAILURE", replies(out)[6].data)
         self.assertEqual(before, self.read(mp3))
 
-    def test_missingpathanddirectory(self):
+    def test_shortmissinganddirectory(self):
         missing = os.path.join(self.dir, "missing.mp3")
+        short = self.file("short.mp3", b"\xff" * 50)  # a position 128 before its end is refused
         out = run(FIELDS + ["mp3set set " + winpath(missing), "mp3set set " + winpath(self.dir),
-                            "mp3read " + winpath(missing), "mp3read " + winpath(self.dir)])
-        self.assertEqual([b"E:FAILURE", b"E:FAILURE", b"E:NO_TAG", b"E:NO_TAG"],
-                         [r.data for r in replies(out)[6:]])
-        self.assertEqual([], os.listdir(self.dir))  # nothing was created
+                            "mp3read " + winpath(missing), "mp3read " + winpath(self.dir),
+                            "mp3read " + winpath(short), "mp3set set " + winpath(short)])
+        self.assertEqual([b"E:FAILURE", b"E:FAILURE", b"E:NO_TAG", b"E:NO_TAG", b"E:NO_TAG",
+                          b"S:DONE"], [r.data for r in replies(out)[6:]])
+        self.assertEqual(["short.mp3"], os.listdir(self.dir))  # nothing was created
+        self.assertEqual(b"\xff" * 50 + SONGBLOCK, self.read(short))
 
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)

@@ -248,35 +248,49 @@ void randomlines(host &h, unsigned seed, int count)
     printf(":random calls=%d badresult=%d guardbroken=%d\n", calls, bad, broken);
 }
 
+// The bare Win32 limit of a read: open, position, read 128 bytes, close.
+bool barelyread(const char *path)
+{
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER move, pos;
+    move.QuadPart = -128;
+    char block[128];
+    DWORD got = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, move, &pos, FILE_END) &&
+              ReadFile(f, block, 128, &got, NULL) && got == 128;
+    CloseHandle(f);
+    return ok;
+}
+
+// Times count reads through mp3read against count bare reads, in rounds
+// that alternate the two so that the machine's drift falls on both alike.
 void benchread(host &h, const char *path, int count)
 {
+    const int rounds = 20;
     LARGE_INTEGER freq, t0, t1, t2;
     QueryPerformanceFrequency(&freq);
+    long long cmdticks = 0, bareticks = 0;
+    int fails = 0, len = static_cast<int>(strlen(path));
     bool guardok, tailok;
-    int leftover, fails = 0;
-    QueryPerformanceCounter(&t0);
-    for (int i = 0; i < count; i++)
-        if (runcommand(h, "mp3read", path, static_cast<int>(strlen(path)), &guardok, &tailok,
-                       &leftover) != 3 ||
-            h.buffer[0] == 'E')
-            fails++;
-    QueryPerformanceCounter(&t1);
-    for (int i = 0; i < count; i++) {
-        HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        LARGE_INTEGER move, pos;
-        move.QuadPart = -128;
-        char block[128];
-        DWORD got = 0;
-        if (f == INVALID_HANDLE_VALUE || !SetFilePointerEx(f, move, &pos, FILE_END) ||
-            !ReadFile(f, block, 128, &got, NULL) || got != 128)
-            fails++;
-        CloseHandle(f);
+    int leftover;
+    for (int r = 0; r < rounds; r++) {
+        QueryPerformanceCounter(&t0);
+        for (int i = 0; i < count / rounds; i++)
+            if (runcommand(h, "mp3read", path, len, &guardok, &tailok, &leftover) != 3 ||
+                h.buffer[0] == 'E')
+                fails++;
+        QueryPerformanceCounter(&t1);
+        for (int i = 0; i < count / rounds; i++)
+            fails += !barelyread(path);
+        QueryPerformanceCounter(&t2);
+        cmdticks += t1.QuadPart - t0.QuadPart;
+        bareticks += t2.QuadPart - t1.QuadPart;
     }
-    QueryPerformanceCounter(&t2);
-    double cmd = double(t1.QuadPart - t0.QuadPart) * 1e9 / freq.QuadPart / count;
-    double bare = double(t2.QuadPart - t1.QuadPart) * 1e9 / freq.QuadPart / count;
-    printf(":benchread n=%d mp3read=%.0fns bare=%.0fns ratio=%.3f fails=%d\n", count, cmd, bare,
+    int n = count / rounds * rounds;
+    double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
+    double bare = double(bareticks) * 1e9 / freq.QuadPart / n;
+    printf(":benchread n=%d mp3read=%.0fns bare=%.0fns ratio=%.3f fails=%d\n", n, cmd, bare,
            cmd / bare, fails);
 }
 

@@ -11,8 +11,9 @@ constexpr rawfile rawnone = -1;
 // Opens an existing file for reading raw bytes. Returns rawnone on failure.
 rawfile rawopenread(const char *path);
 
-// Opens an existing file for writing raw bytes without truncating it;
-// writes land where the file is positioned. Returns rawnone on failure.
+// Opens an existing file for reading and writing raw bytes without
+// truncating it; reads and writes happen where the file is positioned.
+// Returns rawnone on failure.
 rawfile rawopenwrite(const char *path);
 
 // Positions f at offset bytes from its end (offset <= 0). Returns the new

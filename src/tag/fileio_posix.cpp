@@ -23,7 +23,7 @@ rawfile rawopenread(const char *path)
 
 rawfile rawopenwrite(const char *path)
 {
-    return openexisting(path, O_WRONLY);
+    return openexisting(path, O_RDWR);
 }
 
 int64_t rawseekend(rawfile f, int64_t offset)

@@ -42,7 +42,7 @@ rawfile rawopenread(const char *path)
 
 rawfile rawopenwrite(const char *path)
 {
-    return openexisting(path, GENERIC_WRITE);
+    return openexisting(path, GENERIC_READ | GENERIC_WRITE);
 }
 
 int64_t rawseekend(rawfile f, int64_t offset)

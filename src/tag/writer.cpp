@@ -19,6 +19,15 @@ static void undowrite(rawfile f, int present, int64_t pos, const taginfo &old)
         rawwrite(f, &block, tagsize);
 }
 
+// The reader's answer came through an open of its own. A file replaced at
+// that path since may end in audio where the old one had its tag, so the
+// handle that writes checks the marker again before overwriting anything.
+static bool stillmarked(rawfile f, int64_t pos)
+{
+    tagblock now;
+    return rawread(f, &now, tagsize) == tagsize && hasmarker(now) && rawseekend(f, -tagsize) == pos;
+}
+
 int writetag(const char *path, taginfo tag)
 {
     taginfo old;
@@ -30,7 +39,7 @@ int writetag(const char *path, taginfo tag)
     if (f == rawnone)
         return 0;
     int64_t pos = rawseekend(f, present ? -tagsize : 0);
-    if (pos < 0) {
+    if (pos < 0 || (present && !stillmarked(f, pos))) {
         rawclose(f);
         return 0;
     }

@@ -1,46 +1,26 @@
 // readfuzz.cpp - the reader, the read command and the writer over any file contents
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "commands/readcmd.h"
+#include "fuzzfile.h"
 #include "tag/reader.h"
 #include "tag/writer.h"
 
-namespace
-{
-
-char scratch[4096];
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "broken: %s\n", what);
-        abort();
-    }
-}
-
-} // namespace
+static char scratch[4096];
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // under TMPDIR, so that each run keeps its scratch file to itself
-    const char *tmp = getenv("TMPDIR");
-    snprintf(scratch, sizeof scratch, "%s/tavisk-readfuzz-%d.mp3", tmp && *tmp ? tmp : "/tmp",
-             static_cast<int>(getpid()));
+    scratchname(scratch, sizeof scratch, "readfuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    FILE *f = fopen(scratch, "wb");
-    if (!f)
+    if (!putfile(scratch, bytes, size))
         return 0;
-    fwrite(bytes, 1, size, f);
-    fclose(f);
 
     // the reply must fit the 156 bytes the command promises
     static char data[1024];

@@ -5,12 +5,10 @@
 // has its path replaced by a scratch file, so the fuzzer never writes
 // anywhere else.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "commands/setcmd.h"
+#include "fuzzfile.h"
 #include "tag/reader.h"
 
 namespace
@@ -18,14 +16,6 @@ namespace
 
 constexpr size_t buffersize = 10240;
 char scratch[4096];
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "broken: %s\n", what);
-        abort();
-    }
-}
 
 bool terminated(const char *field, size_t width)
 {
@@ -64,21 +54,15 @@ void runline(const char *line, size_t len)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // under TMPDIR, so that each run keeps its scratch file to itself
-    const char *tmp = getenv("TMPDIR");
-    snprintf(scratch, sizeof scratch, "%s/tavisk-setfuzz-%d.mp3", tmp && *tmp ? tmp : "/tmp",
-             static_cast<int>(getpid()));
+    scratchname(scratch, sizeof scratch, "setfuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     // every run starts from a file of some audio and no tag
-    FILE *f = fopen(scratch, "wb");
-    if (!f)
+    if (!putfile(scratch, "\xff\xfb\x90\x64 audio", 10))
         return 0;
-    fwrite("\xff\xfb\x90\x64 audio", 1, 10, f);
-    fclose(f);
     const char *text = reinterpret_cast<const char *>(bytes);
     size_t start = 0;
     for (size_t i = 0; i <= size; i++) {

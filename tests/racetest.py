@@ -16,6 +16,11 @@ RACEWRITE = None
 TAGGED = b"TAG" + b"Old".ljust(125, b"\0")
 
 
+def canptrace():
+    return subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(canptrace(), "strace cannot trace processes here (no ptrace)")
 class racetest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tavisk-race-")

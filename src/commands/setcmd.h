@@ -22,7 +22,8 @@ extern taginfo pendingtag;
 //                                 year, genre and comment are all set
 // Keywords match by prefix and case ("artis" is enough, "settle" is "set").
 // No argument replies "E:NO_ARGS"; an unknown keyword leaves data as it is.
-// data must hold 23 bytes at least, the longest reply with its zero byte.
+// data must hold 31 bytes at least: the longest reply, a title or artist of
+// 30 characters, with its zero byte.
 void setcommand(char *data);
 
 // Compares at most n bytes of text and key as unsigned values, stopping

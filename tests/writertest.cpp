@@ -92,11 +92,16 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     EXPECT_EQ(untagged, a.bytes());
 
     // replacing in a file that already exceeds the limit: the write reaches
-    // 60 bytes into the old block before it stops
-    std::string tagged = audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3);
-    scratchfile r(tagged, "replace.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(r.path(), newtag); }, false, 1060));
-    EXPECT_EQ(tagged, r.bytes());
+    // 60 bytes into the old block before it stops; the old bytes come back
+    // exactly, a marker in small letters and padding with spaces included
+    for (const char *marker : {"TAG", "tAg"}) {
+        SCOPED_TRACE(marker);
+        std::string tagged =
+            audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
+        scratchfile r(tagged, "replace.mp3");
+        EXPECT_EQ(0, inchild([&] { return writetag(r.path(), newtag); }, false, 1060));
+        EXPECT_EQ(tagged, r.bytes());
+    }
 
     // nothing at all can be written
     scratchfile z(untagged, "zero.mp3");

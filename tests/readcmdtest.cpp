@@ -15,7 +15,7 @@ std::string readreply(const std::string &bytes)
     scratchfile f(bytes);
     char data[900];
     strcpy(data, f.path());
-    readcommand(data);
+    readcommand(data, textcodepage);
     return data;
 }
 
@@ -80,11 +80,13 @@ TEST(readcommand, replyline)
          join({t30.c_str(), a30.c_str(), b30.c_str(), "Contemporary Christian", "NULL", "2001",
                c29.c_str()})},
     };
+    std::string reply;
     for (const replycase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.want, readreply(audio(2000) + c.block));
+        reply = readreply(audio(2000) + c.block);
+        EXPECT_EQ(c.want, reply);
     }
-    EXPECT_EQ(155u, cases[sizeof cases / sizeof cases[0] - 1].want.size());
+    EXPECT_EQ(155u, reply.size()); // the last row is the longest reply there is
 }
 
 TEST(readcommand, notagreplies)
@@ -94,10 +96,10 @@ TEST(readcommand, notagreplies)
     EXPECT_EQ(notag, readreply(audio(5000)));
     EXPECT_EQ(notag, readreply(""));
     char data[900] = "";
-    readcommand(data);
+    readcommand(data, textcodepage);
     EXPECT_STREQ(notag, data);
     strcpy(data, "/no/such/file.mp3");
-    readcommand(data);
+    readcommand(data, textcodepage);
     EXPECT_STREQ(notag, data);
 }
 
@@ -107,11 +109,32 @@ TEST(readcommand, pathistakenwhole)
     scratchfile f(audio(300) + block("Spaced"), "a b.mp3 ");
     char data[900];
     strcpy(data, f.path());
-    readcommand(data);
+    readcommand(data, textcodepage);
     EXPECT_EQ(0, strncmp(data, "Spaced\x01", 7));
     std::string trimmed = f.path();
     trimmed.pop_back();
     strcpy(data, trimmed.c_str());
-    readcommand(data);
+    readcommand(data, textcodepage);
     EXPECT_STREQ("E:NO_TAG", data);
+}
+
+TEST(readcommand, utf8clientgetseveryfieldasutf8)
+{
+    scratchfile f(audio(900) + block("Caf\xe9 Cr\xe8me", "\xd0\x9f\xd1\x80\xd0\xb8", "\x80",
+                                     "199\xe9", "plain", 3, 8));
+    char data[900];
+    strcpy(data, f.path());
+    readcommand(data, textutf8);
+    // code page bytes converted; UTF-8 from another writer passed on as it is
+    EXPECT_EQ(join({"Caf\xc3\xa9 Cr\xc3\xa8me", "\xd0\x9f\xd1\x80\xd0\xb8", "\xe2\x82\xac", "Jazz",
+                    "3", "199\xc3\xa9", "plain"}),
+              std::string(data));
+
+    // the longest reply: every byte of every text field a three-byte letter
+    std::string t30(30, '\x80'), c29(29, '\x80');
+    scratchfile longest(
+        block(t30.c_str(), t30.c_str(), t30.c_str(), "\x80\x80\x80\x80", c29.c_str(), 0, 140));
+    strcpy(data, longest.path());
+    readcommand(data, textutf8);
+    EXPECT_EQ(401u, strlen(data));
 }

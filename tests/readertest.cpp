@@ -42,7 +42,7 @@ TEST(readtag, resultbyfileshape)
         SCOPED_TRACE(c.name);
         scratchfile f(c.bytes);
         taginfo tag;
-        EXPECT_EQ(c.want, readtag(f.path(), tag));
+        EXPECT_EQ(c.want, readtag(f.path(), pathcodepage, tag));
         EXPECT_EQ(c.bytes, f.bytes()); // never written
     }
 }
@@ -50,15 +50,15 @@ TEST(readtag, resultbyfileshape)
 TEST(readtag, missingfileandunreadablefile)
 {
     taginfo tag;
-    EXPECT_EQ(-1, readtag((testing::TempDir() + "no-such-file.mp3").c_str(), tag));
-    EXPECT_EQ(-1, readtag("", tag));
+    EXPECT_EQ(-1, readtag((testing::TempDir() + "no-such-file.mp3").c_str(), pathcodepage, tag));
+    EXPECT_EQ(-1, readtag("", pathcodepage, tag));
     scratchfile f(audio(200) + block("x"));
     chmod(f.path(), 0);
     // as root the mode does not bind; the child drops to nobody
     int got = inchild(
         [&] {
             taginfo t;
-            return readtag(f.path(), t) + 1;
+            return readtag(f.path(), pathcodepage, t) + 1;
         },
         true);
     EXPECT_EQ(0, got);
@@ -67,14 +67,14 @@ TEST(readtag, missingfileandunreadablefile)
 TEST(readtag, directoryisnotag)
 {
     taginfo tag;
-    EXPECT_NE(1, readtag(testing::TempDir().c_str(), tag));
+    EXPECT_NE(1, readtag(testing::TempDir().c_str(), pathcodepage, tag));
 }
 
 TEST(readtag, lastoftwoblockswins)
 {
     scratchfile f(audio(100) + block("First") + block("Second"));
     taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), tag));
+    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
     EXPECT_STREQ("Second", tag.title);
 }
 
@@ -84,7 +84,7 @@ TEST(readtag, decodesfieldsasstored)
     std::string raw = block(t30.c_str(), "Band", "", "1987", "", 0, 255, ' ');
     scratchfile f(audio(1000) + raw);
     taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), tag));
+    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
     EXPECT_EQ(t30, tag.title);
     EXPECT_EQ("Band" + std::string(26, ' '), tag.artist);
     EXPECT_EQ(std::string(30, ' '), tag.album);
@@ -105,7 +105,7 @@ TEST(readtag, filepast4gib)
     ASSERT_EQ(128, pwrite(fd, raw.data(), 128, size - 128));
     close(fd);
     taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), tag));
+    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
     EXPECT_STREQ("Big", tag.title);
     EXPECT_EQ(9, tag.track);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "scratchfile.h"
 
@@ -11,11 +12,11 @@ namespace
 
 // The reply to one line, from a buffer the size of the smallest one the
 // client gives.
-std::string setreply(const std::string &line)
+std::string setreply(const std::string &line, textmode mode = textcodepage)
 {
     char data[900];
     strcpy(data, line.c_str());
-    setcommand(data);
+    setcommand(data, mode);
     return data;
 }
 
@@ -85,17 +86,45 @@ INSTANTIATE_TEST_SUITE_P(grammar, getnumtest, testing::ValuesIn(numcases),
                              return std::string(i.param.name);
                          });
 
-TEST(keycmp, comparesbyteswithinn)
+TEST(setcommand, keywordsarelowercaseprefixes)
 {
-    EXPECT_EQ(0, keycmp("artistic x", "artist", 5));
-    EXPECT_EQ(0, keycmp("artis x", "artist", 5));
-    EXPECT_EQ(0, keycmp("anything", "else", 0));
-    EXPECT_EQ(0, keycmp("set", "set", 10)); // stops at the shared zero byte
-    EXPECT_EQ('T' - 't', keycmp("Title x", "title", 5));
-    EXPECT_EQ(0xE9 - 'e', keycmp("y\xe9"
-                                 "ar",
-                                 "year", 4)); // bytes are unsigned
-    EXPECT_GT(0, keycmp("tit", "title", 5));
+    // the prefix must be there whole, in small letters; more letters may follow
+    const struct {
+        const char *line;
+        const char *field; // the field the line sets, or nullptr
+    } cases[] = {
+        {"title x", pendingtag.title},
+        {"titles x", pendingtag.title},
+        {"titl x", nullptr},
+        {"Title x", nullptr},
+        {"artis x", pendingtag.artist},
+        {"artistic x", pendingtag.artist},
+        {"arti x", nullptr},
+        {"art x", nullptr},
+        {"year x", pendingtag.year},
+        {"yea x", nullptr},
+        {"comment x", pendingtag.comment},
+        {"comments x", pendingtag.comment},
+        {"commen x", nullptr},
+        {"COMMENT x", nullptr},
+        {"y\xe9"
+         "ar x",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        freshmodule();
+        std::string reply = setreply(c.line);
+        EXPECT_EQ(c.field ? "x" : c.line, reply);
+        for (const char *field :
+             {pendingtag.title, pendingtag.artist, pendingtag.year, pendingtag.comment})
+            EXPECT_EQ(field == c.field ? "x" : "", std::string(field));
+    }
+    freshmodule();
+    fillpending();
+    scratchfile f(audio(300));
+    EXPECT_EQ("S:DONE", setreply(std::string("settings ") + f.path()));
+    EXPECT_EQ(std::string("se ") + f.path(), setreply(std::string("se ") + f.path()));
 }
 
 TEST(setcommand, noargument)
@@ -144,7 +173,12 @@ TEST(setcommand, textfields)
          pendingtag.title, titlewidth},
         {"artist 0123456789012345678901234567890123", "012345678901234567890123456789",
          pendingtag.artist, artistwidth},
-        {"comment 0123456789012345678901234567890123", "01234567890123456789012345678",
+        // a comment of exactly 29 is kept whole; a longer one leaves byte 125 to the track
+        {"comment 01234567890123456789012345678", "01234567890123456789012345678",
+         pendingtag.comment, commentwidth},
+        {"comment 012345678901234567890123456789", "0123456789012345678901234567",
+         pendingtag.comment, commentwidth},
+        {"comment 0123456789012345678901234567890123", "0123456789012345678901234567",
          pendingtag.comment, commentwidth},
     };
     for (const auto &c : cases) {
@@ -165,15 +199,40 @@ TEST(setcommand, trackandgenre)
         int track;
         int genre;
     } cases[] = {
-        {"track 7", "7", 7, -1},           {"track 007", "7", 7, -1},
-        {"track 300", "44", 44, -1},       {"track -1", "255", 255, -1},
-        {"track 200", "200", 200, -1},     {"track 3/12", "3", 3, -1},
-        {"track seven", "0", 0, -1},       {"track 256", "0", 0, -1},
-        {"tracks 9", "9", 9, -1},          {"genre 17", "Rock", -1, 17},
-        {"genre 148", "Unknown", -1, 148}, {"genre 0", "Blues", -1, 0},
-        {"genre 300", "Unknown", -1, 44},  {"genre 149", "Unknown", -1, 149},
-        {"genre -1", "Unknown", -1, 255},  {"genre 140", "Contemporary Christian", -1, 140},
-        {"genre x", "Blues", -1, 0},       {"genre 4294967313", "Rock", -1, 17},
+        {"track 7", "7", 7, -1},
+        {"track 007", "7", 7, -1},
+        {"track 300", "44", 44, -1},
+        {"track -1", "255", 255, -1},
+        {"track 200", "200", 200, -1},
+        {"track 3/12", "3", 3, -1},
+        {"track seven", "0", 0, -1},
+        {"track 256", "0", 0, -1},
+        {"tracks 9", "9", 9, -1},
+        // a number: its low eight bits are stored, and the reply names them
+        {"genre 17", "Rock", -1, 17},
+        {"genre 148", "Unknown", -1, 148},
+        {"genre 0", "Blues", -1, 0},
+        {"genre 300", "Space", -1, 44},
+        {"genre 264", "Jazz", -1, 8},
+        {"genre 256", "Blues", -1, 0},
+        {"genre 149", "Unknown", -1, 149},
+        {"genre -1", "Unknown", -1, 255},
+        {"genre 140", "Contemporary Christian", -1, 140},
+        {"genre 4294967313", "Rock", -1, 17},
+        {"genre 8 Jazz", "Jazz", -1, 8},
+        {"genre -", "Blues", -1, 0},
+        // a name, whole, in any case
+        {"genre Jazz", "Jazz", -1, 8},
+        {"genre jAZZ", "Jazz", -1, 8},
+        {"genre Rock & Roll", "Rock & Roll", -1, 78},
+        {"genre psychadelic", "Psychadelic", -1, 67},
+        {"genre Unknown", "Unknown", -1, 148},
+        {"genre Blues", "Blues", -1, 0},
+        // anything else is no genre
+        {"genre Jaz", "Blues", -1, 0},
+        {"genre Jazz ", "Blues", -1, 0},
+        {"genre Rock8", "Blues", -1, 0},
+        {"genre x", "Blues", -1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -268,4 +327,41 @@ TEST(setcommand, valuethatlookslikeacommandisonlystored)
     EXPECT_EQ("track 9", setreply("comment track 9"));
     EXPECT_EQ(5, pendingtag.track);
     EXPECT_EQ(audio(300), f.bytes());
+}
+
+TEST(setcommand, utf8clientisstoredinthecodepageandrepliedasitsent)
+{
+    freshmodule();
+    fillpending();
+    const struct {
+        const char *line;
+        const char *reply;
+        const char *field;
+        const char *stored;
+    } cases[] = {
+        {"title Mot\xc3\xb6rhead Caf\xc3\xa9", "Mot\xc3\xb6rhead Caf\xc3\xa9", pendingtag.title,
+         "Mot\xf6rhead Caf\xe9"},
+        {"artist \xd0\x9f\xd1\x80\xd0\xb8", "\xd0\x9f\xd1\x80\xd0\xb8", pendingtag.artist,
+         "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {"year 199\xc3\xa9", "199\xc3\xa9", pendingtag.year, "199\xe9"},
+        {"comment \xe2\x82\xac", "\xe2\x82\xac", pendingtag.comment, "\x80"},
+        {"genre jazz", "Jazz", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.reply, setreply(c.line, textutf8));
+        if (c.field) {
+            EXPECT_STREQ(c.stored, c.field);
+        }
+    }
+    // what was stored reads back as the script sent it
+    scratchfile f(audio(400));
+    ASSERT_EQ("S:DONE", setreply(std::string("set ") + f.path(), textutf8));
+    char data[900];
+    strcpy(data, f.path());
+    readcommand(data, textutf8);
+    EXPECT_EQ("Mot\xc3\xb6rhead Caf\xc3\xa9\x01\xd0\x9f\xd1\x80\xd0\xb8\x01NULL\x01Jazz\x01"
+              "5\x01"
+              "199\xc3\xa9\x01\xe2\x82\xac",
+              std::string(data));
 }

@@ -94,21 +94,37 @@ TEST(hasmarker, eachletterineithercase)
     }
 }
 
-TEST(genres, namesbycode)
+TEST(genres, namesbycodeandcodesbyname)
 {
-    EXPECT_STREQ("Blues", genres[0]);
-    EXPECT_STREQ("Club-House", genres[128]);
-    EXPECT_STREQ("Contemporary Christian", genres[140]);
-    EXPECT_STREQ("Synthpop", genres[147]);
-    EXPECT_STREQ("Unknown", genres[148]);
-    // the table's own spellings, which scripts compare against
-    EXPECT_STREQ("Psychadelic", genres[67]);
-    EXPECT_STREQ("Tabgo", genres[113]);
-    EXPECT_STREQ("Ryhtmic Soul", genres[118]);
+    const struct {
+        int code;
+        const char *name;
+    } names[] = {
+        {0, "Blues"},
+        {8, "Jazz"},
+        {44, "Space"},
+        {128, "Club-House"},
+        {140, "Contemporary Christian"},
+        {147, "Synthpop"},
+        {148, "Unknown"},
+        // the table's own spellings, which scripts compare against
+        {67, "Psychadelic"},
+        {113, "Tabgo"},
+        {118, "Ryhtmic Soul"},
+    };
+    for (const auto &n : names) {
+        EXPECT_STREQ(n.name, genrename(n.code));
+        EXPECT_EQ(n.code, genrecode(n.name));
+    }
     size_t longest = 0;
-    for (const char *name : genres)
-        longest = std::max(longest, strlen(name));
+    for (int code = 0; code < genrecount; code++) {
+        longest = std::max(longest, strlen(genrename(code)));
+        EXPECT_EQ(code, genrecode(genrename(code))); // no name twice
+    }
     EXPECT_EQ(22u, longest);
+    EXPECT_EQ(78, genrecode("rOCK & rOLL"));
+    for (const char *other : {"", "Jaz", "Jazzz", "Jazz ", " Jazz", "Psychedelic", "J\xe1zz"})
+        EXPECT_EQ(-1, genrecode(other)) << other;
 }
 
 TEST(genres, namesoutsidethetableareunknown)

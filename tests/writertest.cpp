@@ -17,31 +17,46 @@ const taginfo newtag = makerecord("New Title", "New Artist", "", "2026", "New co
 struct writecase {
     const char *name;
     std::string before;
-    size_t keep; // bytes in front that must stay as they were
+    size_t keep;       // bytes in front that must stay as they were
+    const char *album; // what the written block holds as its album
 };
+
+taginfo withalbum(taginfo tag, const char *album)
+{
+    strcpy(tag.album, album);
+    return tag;
+}
 
 } // namespace
 
 TEST(writetag, replacesablockorappendsone)
 {
     std::string audio1 = audio(4000);
+    std::string a30(30, 'a');
     const writecase cases[] = {
-        {"tagged", audio1 + block("Old", "Old", "Old", "1999", "Old", 1, 1), 4000},
-        {"smallmarker", audio1 + block("Old", "", "", "", "", 0, 0, 0, "tag"), 4000},
-        {"untagged", audio1, 4000},
-        {"short", audio(50), 50},
-        {"empty", "", 0},
-        {"onlyablock", block("Old"), 0},
-        {"apeheaderisnotablock", audio1 + "APETAGEX" + std::string(123, 'a'), 4131},
+        // a replaced block keeps its album, padding and all; nothing else of it
+        {"tagged", audio1 + block("Old", "Old", "Old Album", "1999", "Old", 1, 1), 4000,
+         "Old Album"},
+        {"fullalbum", audio1 + block("Old", "", a30.c_str()), 4000, a30.c_str()},
+        {"spacepadded", audio1 + block("Old", "", "Disc", "", "", 0, 0, ' '), 4000,
+         "Disc                          "},
+        {"smallmarker", audio1 + block("Old", "", "", "", "", 0, 0, 0, "tag"), 4000, ""},
+        {"onlyablock", block("Old", "", "Only"), 0, "Only"},
+        // an appended block carries the record's own album
+        {"untagged", audio1, 4000, "Given"},
+        {"short", audio(50), 50, "Given"},
+        {"empty", "", 0, "Given"},
+        {"apeheaderisnotablock", audio1 + "APETAGEX" + std::string(123, 'a'), 4131, "Given"},
     };
+    const taginfo given = withalbum(newtag, "Given");
     for (const writecase &c : cases) {
         SCOPED_TRACE(c.name);
         scratchfile f(c.before);
-        ASSERT_EQ(1, writetag(f.path(), newtag));
+        ASSERT_TRUE(writetag(f.path(), pathcodepage, given));
         std::string after = f.bytes();
         ASSERT_EQ(c.keep + 128, after.size());
         EXPECT_EQ(c.before.substr(0, c.keep), after.substr(0, c.keep));
-        EXPECT_EQ(blockof(newtag), after.substr(c.keep));
+        EXPECT_EQ(blockof(withalbum(newtag, c.album)), after.substr(c.keep));
     }
 }
 
@@ -49,8 +64,8 @@ TEST(writetag, secondwritereplacesthefirst)
 {
     std::string before = audio(3000);
     scratchfile f(before);
-    ASSERT_EQ(1, writetag(f.path(), makerecord("One", "", "", "", "", 1, 1)));
-    ASSERT_EQ(1, writetag(f.path(), newtag));
+    ASSERT_TRUE(writetag(f.path(), pathcodepage, makerecord("One", "", "", "", "", 1, 1)));
+    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag));
     EXPECT_EQ(before + blockof(newtag), f.bytes());
 }
 
@@ -59,18 +74,42 @@ TEST(writetag, writtenblockreadsback)
     std::string c29(29, 'z');
     taginfo full = makerecord(std::string(30, 't').c_str(), "A", "", "1", c29.c_str(), 255, 255);
     scratchfile f(audio(700));
-    ASSERT_EQ(1, writetag(f.path(), full));
+    ASSERT_TRUE(writetag(f.path(), pathcodepage, full));
     taginfo back;
-    ASSERT_EQ(1, readtag(f.path(), back));
+    ASSERT_EQ(1, readtag(f.path(), pathcodepage, back));
     EXPECT_EQ(0, memcmp(&full, &back, sizeof full));
 }
 
-TEST(writetag, missingfileisnotcreated)
+TEST(writetag, onlyexistingregularfilesarewritten)
 {
     std::string path = testing::TempDir() + "never-made.mp3";
-    EXPECT_EQ(0, writetag(path.c_str(), newtag));
+    EXPECT_FALSE(writetag(path.c_str(), pathcodepage, newtag));
     EXPECT_NE(0, access(path.c_str(), F_OK));
-    EXPECT_EQ(0, writetag(testing::TempDir().c_str(), newtag)); // a directory
+    EXPECT_FALSE(writetag(testing::TempDir().c_str(), pathcodepage, newtag)); // a directory
+    EXPECT_FALSE(writetag("/dev/null", pathcodepage, newtag));
+    // a FIFO nobody reads: refused at once, without waiting for a reader
+    std::string fifo = testing::TempDir() + "tavisk-fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_FALSE(writetag(fifo.c_str(), pathcodepage, newtag));
+    unlink(fifo.c_str());
+}
+
+TEST(writetag, filereplacedbetweenwritesisjudgedafresh)
+{
+    // each write decides from what its own handle finds: a tagged file
+    // renamed over an untagged one's path gets its block replaced, an
+    // untagged one gets a block appended, and no byte of audio is lost
+    std::string songaudio = audio(2500), otheraudio = audio(1700);
+    scratchfile song(songaudio, "song.mp3");
+    ASSERT_TRUE(writetag(song.path(), pathcodepage, newtag));
+    for (const std::string &replacement : {otheraudio, otheraudio + block("Other", "", "Kept")}) {
+        scratchfile other(replacement, "other.mp3");
+        ASSERT_EQ(0, rename(other.path(), song.path()));
+        ASSERT_TRUE(writetag(song.path(), pathcodepage, newtag));
+        bool tagged = replacement.size() > otheraudio.size();
+        EXPECT_EQ(otheraudio + blockof(withalbum(newtag, tagged ? "Kept" : "")), song.bytes());
+    }
 }
 
 TEST(writetag, readonlyfileisleftasitwas)
@@ -78,7 +117,7 @@ TEST(writetag, readonlyfileisleftasitwas)
     for (std::string before : {audio(900), audio(900) + block("Old")}) {
         scratchfile f(before);
         f.setreadonly();
-        EXPECT_EQ(0, inchild([&] { return writetag(f.path(), newtag); }, true));
+        EXPECT_EQ(0, inchild([&] { return writetag(f.path(), pathcodepage, newtag); }, true));
         EXPECT_EQ(before, f.bytes());
     }
 }
@@ -88,7 +127,7 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     // appending: the limit lets 50 of the 128 bytes through
     std::string untagged = audio(1000);
     scratchfile a(untagged, "append.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(a.path(), newtag); }, false, 1050));
+    EXPECT_EQ(0, inchild([&] { return writetag(a.path(), pathcodepage, newtag); }, false, 1050));
     EXPECT_EQ(untagged, a.bytes());
 
     // replacing in a file that already exceeds the limit: the write reaches
@@ -99,13 +138,14 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
         std::string tagged =
             audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
         scratchfile r(tagged, "replace.mp3");
-        EXPECT_EQ(0, inchild([&] { return writetag(r.path(), newtag); }, false, 1060));
+        EXPECT_EQ(0,
+                  inchild([&] { return writetag(r.path(), pathcodepage, newtag); }, false, 1060));
         EXPECT_EQ(tagged, r.bytes());
     }
 
     // nothing at all can be written
     scratchfile z(untagged, "zero.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(z.path(), newtag); }, false, 1000));
+    EXPECT_EQ(0, inchild([&] { return writetag(z.path(), pathcodepage, newtag); }, false, 1000));
     EXPECT_EQ(untagged, z.bytes());
 }
 
@@ -120,8 +160,8 @@ TEST(writetag, filepast4gib)
     ASSERT_EQ(10, pwrite(fd, head, 10, 0));
     close(fd);
 
-    ASSERT_EQ(1, writetag(f.path(), newtag)); // appends
-    ASSERT_EQ(1, writetag(f.path(), newtag)); // replaces
+    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag)); // appends
+    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag)); // replaces
     struct stat st;
     ASSERT_EQ(0, stat(f.path(), &st));
     EXPECT_EQ(size + 128, st.st_size);
@@ -135,6 +175,6 @@ TEST(writetag, filepast4gib)
     close(fd);
     EXPECT_EQ(0, got[0]); // the byte before the block is still the sparse zero
     taginfo back;
-    ASSERT_EQ(1, readtag(f.path(), back));
+    ASSERT_EQ(1, readtag(f.path(), pathcodepage, back));
     EXPECT_STREQ("New Title", back.title);
 }

@@ -15,12 +15,11 @@ static void nullifempty(char *field)
         strcpy(field, "NULL");
 }
 
-void readcommand(char *data)
+void readcommand(char *data, textmode mode)
 {
     taginfo tag;
-    if (readtag(data, tag) != 1) {
-        strcpy(data, "E:");
-        strcat(data, "NO_TAG");
+    if (readtag(data, pathcodingof(data, mode), tag) != tagfound) {
+        strcpy(data, "E:NO_TAG");
         return;
     }
     nullifempty(tag.title);
@@ -36,7 +35,10 @@ void readcommand(char *data)
         sprintf(track, "%d", tag.track);
     nullifempty(tag.year);
     nullifempty(tag.comment);
-    sprintf(data, "%s%c%s%c%s%c%s%c%s%c%s%c%s", tag.title, fieldseparator, tag.artist,
-            fieldseparator, tag.album, fieldseparator, genrename(tag.genre), fieldseparator, track,
-            fieldseparator, tag.year, fieldseparator, tag.comment);
+    char title[showsize(titlewidth)], artist[showsize(artistwidth)], album[showsize(albumwidth)];
+    char year[showsize(yearwidth)], comment[showsize(commentwidth)];
+    sprintf(data, "%s%c%s%c%s%c%s%c%s%c%s%c%s", showtext(tag.title, title, mode), fieldseparator,
+            showtext(tag.artist, artist, mode), fieldseparator, showtext(tag.album, album, mode),
+            fieldseparator, genrename(tag.genre), fieldseparator, track, fieldseparator,
+            showtext(tag.year, year, mode), fieldseparator, showtext(tag.comment, comment, mode));
 }

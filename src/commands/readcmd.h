@@ -1,13 +1,17 @@
 // readcmd.h - the read command: a file's tag as one line of seven fields
 #pragma once
 
+#include "clienttext.h"
+
 // The byte between two fields of the read command's reply.
 constexpr char fieldseparator = 0x01;
 
-// Takes the whole text in data as a path and writes over it either the
-// file's tag as title, artist, album, genre name, track, year and comment
-// joined by the byte 0x01 (an empty field as "NULL", genre 0 and codes past
-// the table as "Unknown", track 0 as "NULL"), or "E:NO_TAG" when the file
-// has no tag or cannot be opened. The reply is at most 155 characters plus
-// its zero byte; data must hold that many. The file is never written.
-void readcommand(char *data);
+// Takes the whole text in data as a path, from a client speaking as mode
+// says, and writes over it either the file's tag as title, artist, album,
+// genre name, track, year and comment joined by the byte 0x01 (an empty
+// field as "NULL", genre 0 and codes past the table as "Unknown", track 0
+// as "NULL"; each text as showtext gives it), or "E:NO_TAG" when the file
+// has no tag or cannot be opened. The reply is at most 155 bytes in
+// textcodepage mode and 401 in textutf8 mode, plus its zero byte; data must
+// hold that many. The file is never written.
+void readcommand(char *data, textmode mode);

@@ -8,6 +8,27 @@
 
 taginfo pendingtag;
 
+enum keyword { keytitle, keytrack, keyartist, keyyear, keygenre, keycomment, keyset, keynone };
+
+// The part of each keyword that must match; what follows it on the line
+// may be anything up to the space ("titles", "settings"), and a shorter
+// form ("art") is no keyword. Tried in this order.
+static const struct {
+    const char *prefix;
+    keyword key;
+} keywords[] = {
+    {"title", keytitle}, {"track", keytrack},     {"artis", keyartist}, {"year", keyyear},
+    {"genre", keygenre}, {"comment", keycomment}, {"set", keyset},
+};
+
+// Field capacities in stored bytes. A comment that fills byte 125 makes
+// other readers take the block for ID3v1.0 and lose the track.
+constexpr int titlecapacity = titlewidth - 1;
+constexpr int artistcapacity = artistwidth - 1;
+constexpr int yearcapacity = yearwidth - 1;
+constexpr int commentcapacity = commentwidth - 1;
+constexpr int commentcut = commentcapacity - 1;
+
 int keycmp(const char *text, const char *key, int n)
 {
     for (int i = 0; i < n; i++) {
@@ -34,6 +55,14 @@ int32_t getnum(const char *text)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+static keyword findkeyword(const char *line)
+{
+    for (const auto &k : keywords)
+        if (keycmp(line, k.prefix, static_cast<int>(strlen(k.prefix))) == 0)
+            return k.key;
+    return keynone;
+}
+
 // Returns the argument: the text after the first space and any spaces that
 // follow it, or NULL if there is none or only spaces.
 static char *findargument(char *data)
@@ -46,15 +75,12 @@ static char *findargument(char *data)
     return *space ? space : NULL;
 }
 
-// Clears the whole field and stores value in it, cut to the field's
-// capacity: the bytes after a text must be zero, as the block copies them.
-static void storetext(char *field, int width, const char *value)
+static unsigned char genreof(const char *value)
 {
-    memset(field, 0, width);
-    size_t len = strlen(value);
-    if (len > static_cast<size_t>(width - 1))
-        len = width - 1;
-    memcpy(field, value, len);
+    if ((*value >= '0' && *value <= '9') || *value == '-')
+        return static_cast<unsigned char>(getnum(value));
+    int code = genrecode(value);
+    return static_cast<unsigned char>(code < 0 ? 0 : code);
 }
 
 static bool allset(const taginfo &tag)
@@ -62,19 +88,26 @@ static bool allset(const taginfo &tag)
     return tag.title[0] && tag.track && tag.artist[0] && tag.year[0] && tag.genre && tag.comment[0];
 }
 
-static void writepending(char *data, const char *path)
+static void writepending(char *data, const char *path, textmode mode)
 {
     if (!allset(pendingtag)) {
         strcpy(data, "E:ITEMS_NOT_SET");
         return;
     }
-    if (writetag(path, pendingtag))
+    if (writetag(path, pathcodingof(path, mode), pendingtag))
         strcpy(data, "S:DONE");
     else
         strcpy(data, "E:FAILURE");
 }
 
-void setcommand(char *data)
+// Replies a stored field as a read will show it.
+static void replytext(char *data, const char *field, textmode mode)
+{
+    char shown[showsize(titlecapacity)];
+    strcpy(data, showtext(field, shown, mode));
+}
+
+void setcommand(char *data, textmode mode)
 {
     const char *arg = findargument(data);
     if (!arg) {
@@ -83,27 +116,37 @@ void setcommand(char *data)
     }
     // the argument lies inside data, so every reply is taken from the
     // stored field or a local, never copied from arg over data
-    if (keycmp(data, "title", 5) == 0) {
-        storetext(pendingtag.title, titlewidth, arg);
-        strcpy(data, pendingtag.title);
-    } else if (keycmp(data, "track", 5) == 0) {
+    switch (findkeyword(data)) {
+    case keytitle:
+        storetext(pendingtag.title, titlewidth, titlecapacity, arg, mode);
+        replytext(data, pendingtag.title, mode);
+        break;
+    case keyartist:
+        storetext(pendingtag.artist, artistwidth, artistcapacity, arg, mode);
+        replytext(data, pendingtag.artist, mode);
+        break;
+    case keyyear:
+        storetext(pendingtag.year, yearwidth, yearcapacity, arg, mode);
+        replytext(data, pendingtag.year, mode);
+        break;
+    case keycomment:
+        // a comment of exactly 29 bytes is kept whole, at the cost it has
+        if (!storetext(pendingtag.comment, commentwidth, commentcapacity, arg, mode))
+            storetext(pendingtag.comment, commentwidth, commentcut, arg, mode);
+        replytext(data, pendingtag.comment, mode);
+        break;
+    case keytrack:
         pendingtag.track = static_cast<unsigned char>(getnum(arg));
         sprintf(data, "%d", pendingtag.track);
-    } else if (keycmp(data, "artist", 5) == 0) {
-        storetext(pendingtag.artist, artistwidth, arg);
-        strcpy(data, pendingtag.artist);
-    } else if (keycmp(data, "year", 4) == 0) {
-        storetext(pendingtag.year, yearwidth, arg);
-        strcpy(data, pendingtag.year);
-    } else if (keycmp(data, "genre", 5) == 0) {
-        int32_t code = getnum(arg);
-        pendingtag.genre = static_cast<unsigned char>(code);
-        // the name of the number as given, not of the stored byte
-        strcpy(data, genrename(code));
-    } else if (keycmp(data, "comment", 7) == 0) {
-        storetext(pendingtag.comment, commentwidth, arg);
-        strcpy(data, pendingtag.comment);
-    } else if (keycmp(data, "set", 3) == 0) {
-        writepending(data, arg);
+        break;
+    case keygenre:
+        pendingtag.genre = genreof(arg);
+        strcpy(data, genrename(pendingtag.genre));
+        break;
+    case keyset:
+        writepending(data, arg, mode);
+        break;
+    case keynone:
+        break;
     }
 }

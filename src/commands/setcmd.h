@@ -4,27 +4,37 @@
 #include <stdint.h>
 
 #include "../tag/taginfo.h"
+#include "clienttext.h"
 
 // The tag being assembled. All zero when the module is loaded; each field
 // command replaces one field, and nothing ever clears it. Only the set
 // command writes it.
 extern taginfo pendingtag;
 
-// Runs the one command in data and writes its reply over it. data holds a
-// keyword and, after one or more spaces, its argument:
-//   "title"/"artist"/"comment" x  stores x cut to 30/30/29 characters, replies it
-//   "year" x                      stores the first 4 characters of x, replies them
-//   "track" n                     stores getnum(n) mod 256, replies the stored byte
-//   "genre" n                     stores getnum(n) mod 256, replies the name of n
-//                                 itself ("Unknown" outside 0 to 148)
-//   "set" path                    writes pendingtag to path: "S:DONE" or "E:FAILURE";
-//                                 "E:ITEMS_NOT_SET" unless title, track, artist,
-//                                 year, genre and comment are all set
-// Keywords match by prefix and case ("artis" is enough, "settle" is "set").
-// No argument replies "E:NO_ARGS"; an unknown keyword leaves data as it is.
-// data must hold 31 bytes at least: the longest reply, a title or artist of
-// 30 characters, with its zero byte.
-void setcommand(char *data);
+// Runs the one command in data, from a client speaking as mode says, and
+// writes its reply over it. data holds a keyword and, after one or more
+// spaces, its argument:
+//   "title"/"artist" x   stores x (see storetext) in at most 30 bytes
+//   "comment" x          the same in 29 bytes; a value that does not fit
+//                        whole is cut to 28, keeping byte 125 for the track
+//   "year" x             the same in 4 bytes
+//                        each of these replies the stored field as the read
+//                        command shows it (see showtext)
+//   "track" n            stores getnum(n) mod 256, replies the stored byte
+//   "genre" n|name       a value that begins with a digit or '-' stores
+//                        getnum(n) mod 256; another value that is a genre
+//                        name (any case, the whole value) stores its code;
+//                        anything else stores 0. Replies the name of the
+//                        stored code ("Unknown" for 149 to 255)
+//   "set" path           writes pendingtag to path: "S:DONE" or "E:FAILURE";
+//                        "E:ITEMS_NOT_SET" unless title, track, artist,
+//                        year, genre and comment are all set
+// A keyword matches when the line begins with its prefix in small letters
+// (see keywords in setcmd.cpp: "artis" is enough, "settle" is "set"). No
+// argument replies "E:NO_ARGS" whatever the first word; an unknown keyword
+// leaves data as it is. data must hold 91 bytes at least: the longest
+// reply, a title or artist of 30 code page bytes shown as UTF-8.
+void setcommand(char *data, textmode mode);
 
 // Compares at most n bytes of text and key as unsigned values, stopping
 // after a zero byte both hold at the same place. Returns 0 if no pair

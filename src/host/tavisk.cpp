@@ -9,10 +9,24 @@
 // The client's command result: data holds the value $dll() returns.
 constexpr int returnsdata = 3;
 
-// The named section the client's SendMessage interface reads, held from
-// LoadDll to UnloadDll(0). The module never touches its memory.
+// The client's load record; mUnicode exists from 7.0, mBeta from 7.51 and
+// mBytes from 7.64, so only what the version promises is read.
+struct loadinfo {
+    DWORD mVersion; // low word major, high word minor
+    HWND mHwnd;
+    BOOL mKeep;
+    BOOL mUnicode;
+    DWORD mBeta;
+    DWORD mBytes;
+};
+
+// Held for the client's SendMessage interface, which reads the named section
+// "mIRC"; nothing here touches its memory. From LoadDll to UnloadDll(0).
 static HANDLE sharedmap;
 static void *sharedview;
+
+// How the client speaks; the code page until LoadDll learns otherwise.
+static textmode clientmode = textcodepage;
 
 // Nothing of the module's own runs at attach or detach: LoadDll and
 // UnloadDll do all setup and release.
@@ -23,13 +37,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 
 extern "C" int __stdcall mp3read(HWND, HWND, char *data, char *, BOOL, BOOL)
 {
-    readcommand(data);
+    readcommand(data, clientmode);
     return returnsdata;
 }
 
 extern "C" int __stdcall mp3set(HWND, HWND, char *data, char *, BOOL, BOOL)
 {
-    setcommand(data);
+    setcommand(data, clientmode);
     return returnsdata;
 }
 
@@ -40,11 +54,16 @@ extern "C" int __stdcall About(HWND, HWND, char *data, char *, BOOL, BOOL)
     return returnsdata;
 }
 
-// The argument is the client's load record; nothing in it is needed. A
-// second call while the section is held keeps it rather than leaking a
-// second handle.
-extern "C" void __stdcall LoadDll(void *)
+// A client from 7.0 on that was not asked for UTF-16 speaks UTF-8; older
+// ones, and a missing record, the code page. Nothing in the record is
+// written. A second call while the section is held keeps it rather than
+// leaking a second handle.
+extern "C" void __stdcall LoadDll(loadinfo *info)
 {
+    if (info && LOWORD(info->mVersion) >= 7)
+        clientmode = info->mUnicode ? textcodepage : textutf8;
+    else
+        clientmode = textcodepage;
     if (sharedmap)
         return;
     sharedmap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");

@@ -3,26 +3,37 @@
 
 #include <stdint.h>
 
-// An open file, or rawnone. Files are opened without denying other
-// processes reading or writing them, and never created.
+// An open file, or rawnone. Files are never created.
 typedef intptr_t rawfile;
 constexpr rawfile rawnone = -1;
 
-// Opens an existing file for reading raw bytes. Returns rawnone on failure.
-rawfile rawopenread(const char *path);
+// How the bytes of a path name a file. pathcodepage: as the system's code
+// page reads them (on Windows the ANSI code page; a name that is not found
+// so and is valid UTF-8 is looked up once more as UTF-8). pathutf8: the
+// bytes are valid UTF-8 and name the file only as UTF-8. POSIX systems take
+// the bytes as they are in both cases.
+enum pathcoding { pathcodepage, pathutf8 };
 
-// Opens an existing file for reading and writing raw bytes without
-// truncating it; reads and writes happen where the file is positioned.
-// Returns rawnone on failure.
-rawfile rawopenwrite(const char *path);
+// Opens an existing file for reading raw bytes, denying other processes
+// nothing. Returns rawnone on failure.
+rawfile rawopenread(const char *path, pathcoding coding);
+
+// Opens an existing regular file for reading and writing raw bytes without
+// truncating it; reads and writes happen where the file is positioned. On
+// Windows other processes may go on reading and deleting the file but not
+// writing it, and a file that another process has open for writing is
+// refused. Returns rawnone on failure, and for a directory, a device, a pipe
+// or a console, which are left untouched.
+rawfile rawopenwrite(const char *path, pathcoding coding);
 
 // Positions f at offset bytes from its end (offset <= 0). Returns the new
 // position from the start, or -1 if it would lie before the start or the
 // system refuses; the position is then unchanged. Positions are 64-bit.
 int64_t rawseekend(rawfile f, int64_t offset);
 
-// Reads up to n bytes. Returns the count read (less than n at the end of
-// the file), or -1 on error.
+// Reads up to n bytes. Returns the count read, which is less than n at the
+// end of the file or when an error stopped the read part-way, or -1 if an
+// error came before any byte.
 int rawread(rawfile f, void *buf, int n);
 
 // Writes n bytes. Returns the count written, which is less than n when the

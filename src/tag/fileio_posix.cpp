@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
@@ -16,14 +17,22 @@ static rawfile openexisting(const char *path, int flags)
     return fd < 0 ? rawnone : fd;
 }
 
-rawfile rawopenread(const char *path)
+rawfile rawopenread(const char *path, pathcoding)
 {
     return openexisting(path, O_RDONLY);
 }
 
-rawfile rawopenwrite(const char *path)
+rawfile rawopenwrite(const char *path, pathcoding)
 {
-    return openexisting(path, O_RDWR);
+    // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular file
+    // is written, and the flag means nothing to one
+    rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
+    struct stat st;
+    if (f != rawnone && (fstat(static_cast<int>(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(static_cast<int>(f));
+        return rawnone;
+    }
+    return f;
 }
 
 int64_t rawseekend(rawfile f, int64_t offset)

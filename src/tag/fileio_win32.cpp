@@ -3,31 +3,75 @@
 
 #include <windows.h>
 
-// Current clients hand a plug-in its text as UTF-8, which the ANSI API does
-// not find when a name holds letters outside the code page. Such a name is
-// opened a second time through the wide API; a name that opens as it
-// arrived is never reinterpreted.
-static bool widensutf8(const char *path, wchar_t *wide, int widecount)
+#include <string.h>
+
+// The longest name Windows opens, in UTF-16 units with its zero. The client
+// calls one export at a time, so the name buffers are static rather than
+// 128 KB of its thread's stack.
+constexpr int widecount = 32768;
+static wchar_t widename[widecount];
+static wchar_t fullname[widecount];
+
+static bool absolute(const wchar_t *name)
 {
-    bool high = false;
-    for (const char *c = path; *c; c++)
-        if (static_cast<unsigned char>(*c) >= 0x80)
-            high = true;
-    if (!high)
-        return false;
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, widecount) > 0;
+    bool drive = name[0] && name[1] == L':' && (name[2] == L'\\' || name[2] == L'/');
+    return drive || (name[0] == L'\\' && name[1] == L'\\');
 }
 
-static rawfile openexisting(const char *path, DWORD access)
+// Windows refuses a name of MAX_PATH characters or more unless it is given
+// in its \\?\ form, which takes the full path, without / or relative parts,
+// as GetFullPathNameW makes it. Devices and names already in that form are
+// left as they came.
+static const wchar_t *longform(const wchar_t *name)
 {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE h = CreateFileA(path, access, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE) {
-        wchar_t wide[MAX_PATH * 4];
-        if (widensutf8(path, wide, MAX_PATH * 4))
-            h = CreateFileW(wide, access, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (lstrlenW(name) < MAX_PATH - 12 && absolute(name))
+        return name;
+    if (name[0] == L'\\' && name[1] == L'\\' && (name[2] == L'?' || name[2] == L'.'))
+        return name;
+    const int room = widecount - 8;
+    DWORD n = GetFullPathNameW(name, room, fullname + 8, NULL);
+    if (n == 0 || n >= static_cast<DWORD>(room) || n < MAX_PATH)
+        return name;
+    wchar_t *full = fullname + 8;
+    if (full[0] == L'\\' && full[1] == L'\\') { // \\server\share\...
+        full -= 6;
+        memcpy(full, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+    } else {
+        full -= 4;
+        memcpy(full, L"\\\\?\\", 4 * sizeof(wchar_t));
     }
-    return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
+    return full;
+}
+
+static HANDLE openname(const char *path, UINT codepage, DWORD access, DWORD share)
+{
+    DWORD strict = codepage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    if (MultiByteToWideChar(codepage, strict, path, -1, widename, widecount) == 0)
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(longform(widename), access, share, NULL, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+static bool hashighbyte(const char *path)
+{
+    for (; *path; path++)
+        if (static_cast<unsigned char>(*path) >= 0x80)
+            return true;
+    return false;
+}
+
+static rawfile openexisting(const char *path, pathcoding coding, DWORD access, DWORD share)
+{
+    if (coding == pathutf8)
+        return reinterpret_cast<rawfile>(openname(path, CP_UTF8, access, share));
+    HANDLE h = openname(path, CP_ACP, access, share);
+    // A client that sent UTF-8 without saying so: looked up once more, but
+    // only where the code page's reading names no file at all. A file that
+    // exists and refuses (access denied, a sharing violation) is the answer.
+    DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path))
+        h = openname(path, CP_UTF8, access, share);
+    return reinterpret_cast<rawfile>(h);
 }
 
 static HANDLE handleof(rawfile f)
@@ -35,14 +79,27 @@ static HANDLE handleof(rawfile f)
     return reinterpret_cast<HANDLE>(f);
 }
 
-rawfile rawopenread(const char *path)
+static_assert(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE) == rawnone,
+              "a failed open is rawnone");
+
+rawfile rawopenread(const char *path, pathcoding coding)
 {
-    return openexisting(path, GENERIC_READ);
+    return openexisting(path, coding, GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-rawfile rawopenwrite(const char *path)
+rawfile rawopenwrite(const char *path, pathcoding coding)
 {
-    return openexisting(path, GENERIC_READ | GENERIC_WRITE);
+    // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
+    // nobody writes into it while the block goes in
+    rawfile f = openexisting(path, coding, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE);
+    // NUL, CON, a pipe: opened, they swallow the block and report success
+    if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
+        CloseHandle(handleof(f));
+        return rawnone;
+    }
+    return f;
 }
 
 int64_t rawseekend(rawfile f, int64_t offset)

@@ -3,7 +3,7 @@
 
 // One name per line, index = code. Odd spellings ("Psychadelic", "Tabgo",
 // "Ryhtmic Soul") are the names scripts already compare against: keep them.
-const char *const genres[genrecount] = {
+static const char *const genres[] = {
     "Blues",
     "Classic Rock",
     "Country",
@@ -155,6 +155,8 @@ const char *const genres[genrecount] = {
     "Unknown",
 };
 
+static_assert(sizeof genres / sizeof genres[0] == genrecount, "one name for each code 0 to 148");
+
 const char *genrename(int code)
 {
     // the table has no entry past 148; its own name for a code it does not
@@ -162,4 +164,21 @@ const char *genrename(int code)
     if (code < 0 || code >= genrecount)
         return genres[unknowngenre];
     return genres[code];
+}
+
+static char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int genrecode(const char *name)
+{
+    for (int code = 0; code < genrecount; code++) {
+        const char *a = genres[code], *b = name;
+        while (*a && lower(*a) == lower(*b))
+            a++, b++;
+        if (*a == 0 && *b == 0)
+            return code;
+    }
+    return -1;
 }

@@ -3,37 +3,43 @@
 
 #include <string.h>
 
-#include "fileio.h"
+static const char apefooter[] = "APETAGEX";
 
 // An APEv2 tag of exactly 131 bytes puts the "TAG" of its "APETAGEX" where
 // the ID3v1 marker would be. Taking it for a tag would show garbage and let
 // a write destroy the APE tag, so only this shape costs a second small read.
-static bool isapeheader(rawfile f, int64_t blockstart, const tagblock &block)
+static bool isapeheader(rawfile f, const tagblock &block)
 {
-    if (memcmp(block.marker, "TAGEX", 5) != 0 || blockstart < 3)
+    const char *bytes = reinterpret_cast<const char *>(&block);
+    if (memcmp(bytes, apefooter + 3, 5) != 0)
         return false;
     char ape[3];
+    // a file of 128 bytes cannot be positioned 131 before its end
     return rawseekend(f, -(tagsize + 3)) >= 0 && rawread(f, ape, 3) == 3 &&
-           memcmp(ape, "APE", 3) == 0;
+           memcmp(ape, apefooter, 3) == 0;
 }
 
-int readtag(const char *path, taginfo &tag)
+tagstatus findblock(rawfile f, tagblock &block, int64_t *start)
 {
-    rawfile f = rawopenread(path);
-    if (f == rawnone)
-        return -1;
-    int64_t start = rawseekend(f, -tagsize);
-    if (start < 0) {
-        rawclose(f);
-        return 0;
-    }
-    tagblock block;
+    *start = rawseekend(f, -tagsize);
+    if (*start < 0)
+        return tagabsent;
     // a read cut short (an I/O error, a file that shrank) is no tag
-    bool whole = rawread(f, &block, tagsize) == tagsize;
-    bool ape = whole && isapeheader(f, start, block);
+    if (rawread(f, &block, tagsize) != tagsize || !hasmarker(block) || isapeheader(f, block))
+        return tagabsent;
+    return tagfound;
+}
+
+tagstatus readtag(const char *path, pathcoding coding, taginfo &tag)
+{
+    rawfile f = rawopenread(path, coding);
+    if (f == rawnone)
+        return tagunopened;
+    tagblock block;
+    int64_t start;
+    tagstatus status = findblock(f, block, &start);
     rawclose(f);
-    if (!whole || ape || !hasmarker(block))
-        return 0;
-    decodetag(block, tag);
-    return 1;
+    if (status == tagfound)
+        decodetag(block, tag);
+    return status;
 }

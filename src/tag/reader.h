@@ -1,12 +1,27 @@
 // reader.h - finding and decoding the ID3v1 block at the end of a file
 #pragma once
 
+#include "fileio.h"
 #include "taginfo.h"
 
-// Reads the ID3v1 block in the last 128 bytes of the file at path into tag.
-// Returns 1 if the file ends in a block (marker in any case), 0 if it opened
-// but is shorter than 128 bytes, lacks the marker, ends in an APEv2 header
-// whose "TAG" only looks like the marker, or could not deliver all 128
-// bytes; -1 if it cannot be opened for reading. On 0 and -1 tag is
+// The reader's three answers.
+enum tagstatus {
+    tagfound = 1,    // the file ends in a block; it has been decoded
+    tagabsent = 0,   // the file opened but carries no block
+    tagunopened = -1 // the file cannot be opened for reading
+};
+
+// Reads the ID3v1 block in the last 128 bytes of the file at path, named
+// as coding says, into tag. Returns tagfound if the file ends in a block
+// (marker in any case); tagabsent if it opened but is shorter than 128
+// bytes, lacks the marker, ends in an APEv2 header whose "TAG" only looks
+// like the marker, or could not deliver all 128 bytes; tagunopened if it
+// cannot be opened for reading. On tagabsent and tagunopened tag is
 // unspecified. The file is never written and is closed again on every path.
-int readtag(const char *path, taginfo &tag);
+tagstatus readtag(const char *path, pathcoding coding, taginfo &tag);
+
+// The reader's rules on a file that is already open: positions f 128 bytes
+// before its end and reads the block there into block. Returns tagfound
+// with *start set to the block's position, or tagabsent by the rules of
+// readtag; f is left positioned somewhere after *start, or unchanged.
+tagstatus findblock(rawfile f, tagblock &block, int64_t *start);

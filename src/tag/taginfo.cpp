@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-void buildtag(taginfo tag, tagblock &block)
+void buildtag(const taginfo &tag, tagblock &block)
 {
     memcpy(block.marker, "TAG", 3);
     // Whole widths are copied, not texts: a record built for writing holds

@@ -8,8 +8,9 @@ constexpr int albumwidth = 31;
 constexpr int yearwidth = 5;
 constexpr int commentwidth = 30;
 
-// One tag in memory: five zero-terminated texts in the host's code page,
-// then the track number and the genre code. A track or genre of 0 means
+// One tag in memory: five zero-terminated texts, byte for byte as the block
+// holds them (the set command chooses their encoding), then the track number
+// and the genre code. A track or genre of 0 means
 // "not set" to both commands.
 struct taginfo {
     char title[titlewidth];
@@ -39,24 +40,25 @@ static_assert(sizeof(tagblock) == 128, "tagblock is the 128-byte ID3v1 block");
 
 constexpr int tagsize = sizeof(tagblock);
 
-// Genre names for the codes 0 to 148; 148 is "Unknown". No entry exists
-// for 149 to 255: use genrename() where a code may lie outside the table.
+// Genre codes 0 to 148 have names; 148 is "Unknown".
 constexpr int genrecount = 149;
 constexpr int unknowngenre = 148;
-extern const char *const genres[genrecount];
 
 // Returns the name of genre code, or "Unknown" for a code outside 0 to 148.
 const char *genrename(int code);
 
-// Fills all 128 bytes of block from tag: "TAG", then each text field copied
-// over its full width (the field's last byte, its terminator slot, is not
-// copied), then track and genre unchanged.
-void buildtag(taginfo tag, tagblock &block);
+// Returns the code whose name is name, compared without regard to case of
+// the ASCII letters and over the whole text, or -1 if no name matches.
+int genrecode(const char *name);
+
+// The block codec. buildtag fills all 128 bytes of block from tag: "TAG",
+// then each text field copied over its full width (the field's last byte,
+// its terminator slot, is not copied), then track and genre unchanged.
+// decodetag is its inverse: each text field copied unchanged and given its
+// zero byte at the end of its width, track and genre unchanged; nothing is
+// trimmed or tested, and the marker is not looked at.
+void buildtag(const taginfo &tag, tagblock &block);
+void decodetag(const tagblock &block, taginfo &tag);
 
 // True if block begins with "TAG", each letter in either case.
 bool hasmarker(const tagblock &block);
-
-// Fills tag from block: each text field copied unchanged and given its zero
-// byte at the end of its width, track and genre unchanged. Nothing is
-// trimmed or tested; the marker is not looked at.
-void decodetag(const tagblock &block, taginfo &tag);

@@ -1,52 +1,46 @@
-// writer.cpp - the tag writer: replace the last 128 bytes, or append
+// writer.cpp - the tag writer: one handle looks, then replaces or appends
 #include "writer.h"
 
-#include "fileio.h"
-#include "reader.h"
+#include <string.h>
 
-// The reader's answer came through an open of its own. A file replaced at
-// that path since may end in audio where the old one had its tag, so the
-// handle that writes reads the block again, keeps it in old and checks its
-// marker before overwriting anything.
-static bool stillmarked(rawfile f, int64_t pos, tagblock &old)
-{
-    return rawread(f, &old, tagsize) == tagsize && hasmarker(old) && rawseekend(f, -tagsize) == pos;
-}
+#include "reader.h"
 
 // Puts back what a short write disturbed: an appended block is cut off, a
 // replaced one gets its old bytes again, exactly as they were read.
-static void undowrite(rawfile f, int present, int64_t pos, const tagblock &old)
+static void undowrite(rawfile f, tagstatus present, int64_t pos, const tagblock &old)
 {
-    if (!present)
+    if (present != tagfound)
         rawtruncate(f, pos);
     else if (rawseekend(f, -tagsize) == pos)
         rawwrite(f, &old, tagsize);
 }
 
-int writetag(const char *path, taginfo tag)
+bool writetag(const char *path, pathcoding coding, const taginfo &tag)
 {
-    taginfo scratch;
-    int present = readtag(path, scratch);
-    // a file that cannot even be read is not created behind the script's back
-    if (present < 0)
-        return 0;
-    rawfile f = rawopenwrite(path);
+    rawfile f = rawopenwrite(path, coding);
     if (f == rawnone)
-        return 0;
-    tagblock old;
-    int64_t pos = rawseekend(f, present ? -tagsize : 0);
-    if (pos < 0 || (present && !stillmarked(f, pos, old))) {
+        return false;
+    tagblock old, block;
+    int64_t start;
+    tagstatus present = findblock(f, old, &start);
+    // the position is taken again from the end: a file that another program
+    // grew since the look is refused rather than written into its new bytes
+    int64_t pos = rawseekend(f, present == tagfound ? -tagsize : 0);
+    int64_t expected = present == tagfound ? start : start + tagsize;
+    if (pos < 0 || (start >= 0 && pos != expected)) {
         rawclose(f);
-        return 0;
+        return false;
     }
-    tagblock block;
     buildtag(tag, block);
+    // an album no command can set would otherwise be lost on every retag
+    if (present == tagfound)
+        memcpy(block.album, old.album, sizeof block.album);
     int put = rawwrite(f, &block, tagsize);
     if (put != tagsize) {
         if (put > 0)
             undowrite(f, present, pos, old);
         rawclose(f);
-        return 0;
+        return false;
     }
-    return rawclose(f) == 0 ? 1 : 0;
+    return rawclose(f) == 0;
 }

@@ -1,16 +1,21 @@
 // writer.h - storing a tag record as the ID3v1 block at the end of a file
 #pragma once
 
+#include "fileio.h"
 #include "taginfo.h"
 
-// Writes tag as an ID3v1 block at the end of the existing file at path:
-// over its last 128 bytes if the reader finds a block there, appended
-// otherwise. No other byte of the file changes. Returns 1 when all 128
-// bytes were written and the file closed without error; 0 if the file
-// cannot be read or opened for writing (a missing file is not created), or
-// cannot be positioned, or no longer ends in a block when the writer opens
-// it (it was replaced after the reader looked), or the write or close
-// failed. A write that stops part-way is undone (an appended block cut off
-// again, a replaced block written back), so a failure leaves no partial
-// block.
-int writetag(const char *path, taginfo tag);
+// Writes tag as an ID3v1 block at the end of the existing regular file at
+// path, named as coding says. The file is opened once, and what that handle
+// finds in the last 128 bytes, by the reader's rules, decides: a block there
+// is replaced, and the new one keeps the album of the block it replaces
+// (tag's album is not used then); otherwise the block is appended with
+// tag's album. No other byte of the file changes.
+// Returns true when all 128 bytes were written and the file closed without
+// error. Returns false, with the file as it was, if it cannot be opened for
+// writing (a missing file is not created; a directory, device, pipe or
+// console is refused), cannot be positioned, changed size between the look
+// and the write, or the write failed: a write that stops part-way is undone
+// (an appended block cut off again, a replaced block written back). A close
+// that fails after a whole write also returns false; the block may then be
+// on disk.
+bool writetag(const char *path, pathcoding coding, const taginfo &tag);

@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     size_t len = strnlen(data, sizeof data);
     check(len <= 155, "reply longer than 155 characters");
     taginfo tag;
-    int found = readtag(scratch, tag);
+    int found = readtag(scratch, pathcodepage, tag);
     check((found == 1) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
 
     // a write keeps every byte before the block and leaves one block
     taginfo tagged;
     memset(&tagged, 0, sizeof tagged);
     memcpy(tagged.title, "fuzz", 4);
-    check(writetag(scratch, tagged) == 1, "write failed");
+    check(writetag(scratch, pathcodepage, tagged) == 1, "write failed");
     struct stat st;
     check(stat(scratch, &st) == 0, "file gone");
     size_t kept = found == 1 ? size - 128 : size;
@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         fclose(back);
     check(got == kept + 128 || got == sizeof after, "short read back");
     check(memcmp(after, bytes, kept < got ? kept : got) == 0, "bytes before the block changed");
-    check(readtag(scratch, tag) == 1 && strcmp(tag.title, "fuzz") == 0, "written tag not found");
+    check(readtag(scratch, pathcodepage, tag) == 1 && strcmp(tag.title, "fuzz") == 0,
+          "written tag not found");
     return 0;
 }

@@ -45,7 +45,8 @@ void runline(const char *line, size_t len)
     check(pendingtag.album[0] == 0, "the album was set");
     if (writes && strcmp(data, "S:DONE") == 0) {
         taginfo back;
-        check(readtag(scratch, back) == 1 && memcmp(&back, &pendingtag, sizeof back) == 0,
+        check(readtag(scratch, pathcodepage, back) == 1 &&
+                  memcmp(&back, &pendingtag, sizeof back) == 0,
               "the written tag does not read back as the pending tag");
     }
 }

@@ -1,0 +1,42 @@
+// clienttext.h - the client's text against the bytes of a tag field
+//
+// A client of the 6.x kind speaks the system's ANSI code page; a current one
+// speaks UTF-8. ID3v1 fields are single-byte text that players read in the
+// ANSI code page (TagLib and mutagen as ISO-8859-1), so a UTF-8 client's
+// text is stored in the code page wherever the code page can hold it.
+#pragma once
+
+#include "../tag/fileio.h"
+
+// How the client speaks.
+enum textmode { textcodepage, textutf8 };
+
+// True if text is valid UTF-8: shortest forms, no surrogates, nothing past
+// U+10FFFF. Plain ASCII is valid UTF-8.
+bool utf8valid(const char *text);
+
+// Returns how a path from a client in mode names its file: as UTF-8 when the
+// client speaks UTF-8 and the path is valid UTF-8, else as it arrived.
+pathcoding pathcodingof(const char *path, textmode mode);
+
+// Clears the width bytes of field and stores value in at most capacity of
+// them (capacity < width, so a zero byte always follows). textcodepage: the
+// bytes of value as they are, cut at capacity. textutf8: valid UTF-8 whose
+// every character has a form in the code page is stored in the code page;
+// other valid UTF-8 as UTF-8; invalid UTF-8 as it arrived. The cut never
+// splits a character (nor a valid UTF-8 sequence inside invalid text).
+// Returns true if the whole value was stored, false if it was cut.
+bool storetext(char *field, int width, int capacity, const char *value, textmode mode);
+
+// The room showtext needs for a field of n bytes: each byte of a
+// one-byte code page can become three bytes of UTF-8.
+constexpr int showsize(int n)
+{
+    return 3 * n + 1;
+}
+
+// Returns the text of field as the client reads it. textcodepage: field
+// itself. textutf8: field itself if it is valid UTF-8 (plain ASCII, or text
+// a UTF-8 writer stored), else field converted from the code page to UTF-8
+// into out, which must hold showsize(strlen(field)) bytes.
+const char *showtext(const char *field, char *out, textmode mode);

@@ -1,0 +1,165 @@
+// clienttexttest.cpp - a UTF-8 client's text against the code page of the tag
+//
+// The native build has code page 1252 built in: é, €, Œ have a form there;
+// ő, Cyrillic, Japanese and emoji do not.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "commands/clienttext.h"
+
+namespace
+{
+
+// What storetext leaves in a field of width bytes (its text), and whether
+// it said the value was stored whole.
+struct stored {
+    std::string text;
+    bool whole;
+};
+
+stored store(const std::string &value, int width, textmode mode = textutf8)
+{
+    char field[64];
+    memset(field, 'x', sizeof field);
+    bool whole = storetext(field, width, width - 1, value.c_str(), mode);
+    for (int i = static_cast<int>(strlen(field)); i < width; i++)
+        EXPECT_EQ(0, field[i]) << "byte " << i << " after the text is not zero";
+    return {field, whole};
+}
+
+std::string show(const std::string &field, textmode mode = textutf8)
+{
+    char out[showsize(30)];
+    return showtext(field.c_str(), out, mode);
+}
+
+const std::string a29(29, 'A'), a30(30, 'A'), a27(27, 'A'), a28(28, 'A');
+
+} // namespace
+
+TEST(utf8valid, acceptsonlyshortestformsofcharacters)
+{
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ascii \x01", true},
+        {"caf\xc3\xa9", true},
+        {"\xe2\x82\xac", true},                      // €
+        {"\xf0\x9f\x98\x80", true},                  // 😀
+        {"\xf4\x8f\xbf\xbf", true},                  // U+10FFFF
+        {"caf\xe9", false},                          // Latin-1
+        {"\xc0\xaf", false},                         // overlong /
+        {"\xe0\x80\xaf", false},                     // overlong /
+        {"\xed\xa0\x80", false},                     // a surrogate
+        {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
+        {"\xe2\x82", false},                         // cut short
+        {"\x80", false},                             // a lone continuation
+        {"\xf8\x88\x80\x80\x80", false},             // five bytes
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.valid, utf8valid(c.text)) << c.text;
+}
+
+TEST(storetext, utf8clientbycharacter)
+{
+    const struct {
+        const char *name;
+        std::string value;
+        int width;
+        std::string want;
+        bool whole;
+    } cases[] = {
+        {"ascii", "Blue in Green", 31, "Blue in Green", true},
+        {"latin", "Mot\xc3\xb6rhead Caf\xc3\xa9", 31, "Mot\xf6rhead Caf\xe9", true},
+        {"euro", "\xe2\x82\xac" "100", 31, "\x80" "100", true},
+        {"oelig", "\xc5\x92uvre", 31, "\x8cuvre", true},
+        // one character outside the code page keeps the whole value UTF-8
+        {"doubleacute", "\xc5\x91", 31, "\xc5\x91", true},
+        {"mixed", "caf\xc3\xa9 \xc5\x91", 31, "caf\xc3\xa9 \xc5\x91", true},
+        {"cyrillic", "\xd0\x9f\xd1\x80\xd0\xb8", 31, "\xd0\x9f\xd1\x80\xd0\xb8", true},
+        {"japanese", "\xe6\x97\xa5\xe6\x9c\xac", 31, "\xe6\x97\xa5\xe6\x9c\xac", true},
+        {"emoji", "\xf0\x9f\x98\x80", 31, "\xf0\x9f\x98\x80", true},
+        {"invalidasarrived", "\xe9t\xe9", 31, "\xe9t\xe9", true},
+        {"c1control", "\xc2\x81", 31, "\x81", true},
+        {"c1withoutform", "\xc2\x80", 31, "\xc2\x80", true},
+        // at and across the capacity: stored bytes count, no character splits
+        {"latinfitsasonebyte", a29 + "\xc3\xa9", 31, a29 + "\xe9", true},
+        {"latinpastcapacity", a30 + "\xc3\xa9", 31, a30, false},
+        {"utf8twobytesacross", a29 + "\xc5\x91", 31, a29, false},
+        {"utf8twobytesfit", a28 + "\xc5\x91", 31, a28 + "\xc5\x91", true},
+        {"emojiacross", a27 + "\xf0\x9f\x98\x80", 31, a27, false},
+        {"emojifits", std::string(26, 'A') + "\xf0\x9f\x98\x80", 31,
+         std::string(26, 'A') + "\xf0\x9f\x98\x80", true},
+        {"eurocomment", a28 + "\xe2\x82\xac", 30, a28 + "\x80", true},
+        {"cyrillicacross", a29 + "\xd0\x9f", 31, a29, false},
+        {"year", "199\xc3\xa9", 5, "199\xe9", true},
+        {"yearutf8", "199\xc5\x91", 5, "199", false},
+        // invalid text: cut by bytes, but never inside a valid sequence
+        {"invalidacross", "\xff" + a28 + "\xc5\x91", 31, "\xff" + a28, false},
+        {"invalidcut", "\xff" + a30, 31, "\xff" + a29, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        stored s = store(c.value, c.width);
+        EXPECT_EQ(c.want, s.text);
+        EXPECT_EQ(c.whole, s.whole);
+    }
+}
+
+TEST(storetext, codepageclientstoresbytesasthey)
+{
+    // a 6.x client's bytes are already the code page: cut where capacity ends
+    EXPECT_EQ(a29 + "\xc3", store(a29 + "\xc3\xa9", 31, textcodepage).text);
+    EXPECT_EQ("caf\xe9", store("caf\xe9", 31, textcodepage).text);
+    EXPECT_FALSE(store(a30 + "B", 31, textcodepage).whole);
+    EXPECT_TRUE(store(a30, 31, textcodepage).whole);
+}
+
+TEST(showtext, codepagebytesbecomeutf8)
+{
+    const struct {
+        const char *name;
+        std::string field;
+        std::string want;
+    } cases[] = {
+        {"ascii", "Song \x01 x", "Song \x01 x"},
+        {"latin1", "Caf\xe9 Cr\xe8me", "Caf\xc3\xa9 Cr\xc3\xa8me"},
+        {"cp1252only", "\x80\x8c\x9f", "\xe2\x82\xac\xc5\x92\xc5\xb8"},
+        {"undefinedbyte", "\x81", "\xc2\x81"},
+        {"utf8fromawriter", "\xd0\x9f\xd1\x80\xd0\xb8", "\xd0\x9f\xd1\x80\xd0\xb8"},
+        {"utf8cutbyanother", "caf\xc3", "caf\xc3\x83"},
+        {"longest", std::string(30, '\x80'), [] {
+             std::string s;
+             for (int i = 0; i < 30; i++)
+                 s += "\xe2\x82\xac";
+             return s;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.want, show(c.field));
+        EXPECT_EQ(c.field, show(c.field, textcodepage));
+    }
+}
+
+TEST(clienttext, whatisstoredshowsasitwassent)
+{
+    // the promise to a UTF-8 script: the text it sent comes back, cut
+    for (const char *value :
+         {"Mot\xc3\xb6rhead Caf\xc3\xa9", "\xe2\x82\xac\xc5\xa0\xc5\x92\xe2\x84\xa2", "\xc5\x91",
+          "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xf0\x9f\x98\x80 x",
+          "\xc2\xa0\xc3\xbf", "plain"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(value, show(store(value, 31).text));
+    }
+}
+
+TEST(pathcodingof, utf8onlyfromautf8clientandvalidbytes)
+{
+    EXPECT_EQ(pathutf8, pathcodingof("C:\\caf\xc3\xa9.mp3", textutf8));
+    EXPECT_EQ(pathutf8, pathcodingof("C:\\plain.mp3", textutf8));
+    EXPECT_EQ(pathcodepage, pathcodingof("C:\\caf\xe9.mp3", textutf8));
+    EXPECT_EQ(pathcodepage, pathcodingof("C:\\caf\xc3\xa9.mp3", textcodepage));
+}

@@ -1,24 +1,36 @@
-// tavhost.cpp - loads a plug-in DLL the way the mIRC client does and runs
-// command lines against it, printing each result code and reply.
+// clientsim.cpp - plays the mIRC client for a plug-in DLL: loads it as the
+// client does and runs command lines against it, printing each result.
 //
-//   tavhost <dll> [line ...]     runs the lines given, or those on stdin
+//   clientsim <dll> [line ...]     runs the lines given, or those on stdin
 //
 // A line is "<export> <data>": the export is looked up by its exact name
 // and called with the client's six-argument signature and a 900-byte data
 // buffer followed by guard bytes. "\x{NN}" in a line stands for the byte
-// NN. Lines starting with ':' drive the module's life and the tests:
-//   :open              LoadLibraryA only (no LoadDll)
-//   :loaddll [null]    LoadDll with the client's load record, or NULL
-//   :unloaddll N       UnloadDll(N)
-//   :free              FreeLibrary
-//   :section           whether the named section "mIRC" exists
-//   :junk on|off       junk in the five arguments besides data, or nulls (the default)
-//   :lock PATH         open PATH without sharing until :unlock
+// NN. Each call prints "<export> = <result> <flags> <data>", where flags is
+// "ok", or what went wrong joined by commas ("guard": bytes past the buffer
+// changed; "tail": bytes past the reply's zero changed; "stackN": N bytes of
+// arguments left on the stack), and data is the reply with the byte 0x01 as
+// ^A, a backslash as \\ and other bytes outside printable ASCII as \x{NN}.
+// Lines starting with ':' drive the module's life and the tests:
+//   :open                 LoadLibraryA only (no LoadDll)
+//   :loaddll [VERSION]    LoadDll with the load record of client VERSION
+//                         (major.minor; 7.64 when none is given)
+//   :loaddll null         LoadDll with NULL
+//   :unloaddll N          UnloadDll(N)
+//   :free                 FreeLibrary
+//   :section              whether the named section "mIRC" exists
+//   :junk on|off          junk in the five arguments besides data, or nulls (the default)
+//   :lock PATH            open PATH without sharing, until :unlock
+//   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
+//   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
 //   :unlock
-//   :random SEED N     N random lines of up to 899 bytes to mp3read and mp3set
-//   :benchread PATH N  N reads through mp3read, then N bare Win32 reads
-// At the start the DLL is loaded and LoadDll called; at the end, if still
-// loaded, UnloadDll(0) and FreeLibrary, as the client does on /dll -u.
+//   :random SEED N        N random lines of up to 899 bytes to mp3read and mp3set
+//   :benchread PATH N     N reads through mp3read against N bare Win32 reads
+//   :benchset PREFIX N    writes through mp3set set against bare Win32 writes,
+//                         over the files PREFIX0.mp3 to PREFIX<N-1>.mp3
+// At the start the DLL is loaded and LoadDll called as by a 7.64 client; at
+// the end, if still loaded, UnloadDll(0) and FreeLibrary, as the client
+// does on /dll -u.
 #include <windows.h>
 
 #include <stdio.h>
@@ -116,44 +128,60 @@ void opendll(host &h)
     printf(":open %s\n", h.dll ? "ok" : "failed");
 }
 
-void loaddll(host &h, bool null)
+void *exportof(host &h, const char *name)
 {
-    void *fn = h.dll ? reinterpret_cast<void *>(GetProcAddress(h.dll, "LoadDll")) : NULL;
+    return h.dll ? reinterpret_cast<void *>(GetProcAddress(h.dll, name)) : NULL;
+}
+
+// The record a client of version major.minor hands LoadDll: mKeep TRUE,
+// mUnicode FALSE (the client's default), mBytes the size of its buffer.
+void loaddll(host &h, const char *version)
+{
+    void *fn = exportof(h, "LoadDll");
     if (!fn) {
         puts(":loaddll missing");
         return;
     }
+    unsigned major = 7, minor = 64;
+    bool null = version && !strcmp(version, "null");
+    if (version && !null && sscanf(version, "%u.%u", &major, &minor) != 2) {
+        printf(":loaddll %s unknown\n", version);
+        return;
+    }
+    h.info.mVersion = major | minor << 16;
+    h.info.mKeep = TRUE;
+    h.info.mUnicode = FALSE;
+    h.info.mBytes = datasize;
     DWORD arg = null ? 0 : reinterpret_cast<DWORD>(&h.info);
     int leftover;
     callstdcall(fn, &arg, 1, &leftover);
-    printf(":loaddll stack=%d\n", leftover);
+    printf(":loaddll stack=%d keep=%d unicode=%d\n", leftover, h.info.mKeep, h.info.mUnicode);
 }
 
-int unloaddll(host &h, int n, bool quiet)
+void unloaddll(host &h, int n)
 {
-    void *fn = h.dll ? reinterpret_cast<void *>(GetProcAddress(h.dll, "UnloadDll")) : NULL;
+    void *fn = exportof(h, "UnloadDll");
     if (!fn) {
         puts(":unloaddll missing");
-        return -1;
+        return;
     }
     DWORD arg = static_cast<DWORD>(n);
     int leftover;
     int rc = callstdcall(fn, &arg, 1, &leftover);
-    if (!quiet)
-        printf(":unloaddll %d = %d stack=%d\n", n, rc, leftover);
-    return rc;
+    printf(":unloaddll %d = %d stack=%d\n", n, rc, leftover);
 }
 
-// Runs one command export on text; returns its result, or -1 if the export
-// is missing. *guardok and *leftover report the buffer guard and the stack.
-int runcommand(host &h, const char *name, const char *text, int len, bool *guardok, bool *tailok,
-               int *leftover)
+struct callresult {
+    int rc;
+    bool guardok;  // the bytes past the buffer are untouched
+    bool tailok;   // the bytes past the reply's zero are untouched
+    int leftover;  // bytes of arguments left on the stack
+    bool ok() const { return rc == 3 && guardok && tailok && leftover == 0; }
+};
+
+// Calls the command export fn on text, as the client does.
+callresult runcommand(host &h, void *fn, const char *text, int len)
 {
-    *guardok = *tailok = true;
-    *leftover = 0;
-    void *fn = h.dll ? reinterpret_cast<void *>(GetProcAddress(h.dll, name)) : NULL;
-    if (!fn)
-        return -1;
     memset(h.buffer, fillbyte, datasize);
     memset(h.buffer + datasize, guardbyte, guardsize);
     if (len > datasize - 1)
@@ -172,16 +200,31 @@ int runcommand(host &h, const char *name, const char *text, int len, bool *guard
         args[4] = 0x7FFFFFFF;
         args[5] = 0x80000000;
     }
-    int rc = callstdcall(fn, args, 6, leftover);
-
-    *guardok = true;
+    callresult r;
+    r.rc = callstdcall(fn, args, 6, &r.leftover);
+    r.guardok = true;
     for (int i = datasize; i < datasize + guardsize; i++)
         if (h.buffer[i] != guardbyte)
-            *guardok = false;
+            r.guardok = false;
     size_t replylen = strnlen(reinterpret_cast<char *>(h.buffer), datasize);
-    *tailok = replylen < datasize &&
-              memcmp(h.buffer + replylen + 1, before + replylen + 1, datasize - replylen - 1) == 0;
-    return rc;
+    r.tailok = replylen < datasize &&
+               memcmp(h.buffer + replylen + 1, before + replylen + 1, datasize - replylen - 1) == 0;
+    return r;
+}
+
+void printflags(const callresult &r)
+{
+    if (r.guardok && r.tailok && r.leftover == 0) {
+        fputs("ok", stdout);
+        return;
+    }
+    const char *sep = "";
+    if (!r.guardok)
+        fputs("guard", stdout), sep = ",";
+    if (!r.tailok)
+        printf("%stail", sep), sep = ",";
+    if (r.leftover)
+        printf("%sstack%d", sep, r.leftover);
 }
 
 void command(host &h, char *line)
@@ -191,27 +234,31 @@ void command(host &h, char *line)
     if (space)
         *space = 0;
     int len = unescape(text);
-    bool guardok, tailok;
-    int leftover;
-    int rc = runcommand(h, line, text, len, &guardok, &tailok, &leftover);
-    if (!h.dll || !GetProcAddress(h.dll, line)) {
+    void *fn = exportof(h, line);
+    if (!fn) {
         printf("%s missing\n", line);
         return;
     }
-    printf("%s = %d ", line, rc);
+    callresult r = runcommand(h, fn, text, len);
+    printf("%s = %d ", line, r.rc);
+    printflags(r);
+    putchar(' ');
     printescaped(h.buffer);
-    printf("%s%s", guardok ? "" : " [guard broken]", tailok ? "" : " [tail changed]");
-    if (leftover)
-        printf(" [stack %d]", leftover);
     putchar('\n');
 }
 
-void lockfile(host &h, const char *path)
+void lockfile(host &h, const char *path, DWORD access, DWORD share, const char *what)
 {
     if (h.lock != INVALID_HANDLE_VALUE)
         CloseHandle(h.lock);
-    h.lock = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
-    printf(":lock %s\n", h.lock != INVALID_HANDLE_VALUE ? "ok" : "failed");
+    h.lock = CreateFileA(path, access, share, NULL, OPEN_EXISTING, 0, NULL);
+    if (h.lock == INVALID_HANDLE_VALUE) {
+        // a name outside the code page, as a UTF-8 test sends it
+        wchar_t wide[MAX_PATH * 4];
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, MAX_PATH * 4))
+            h.lock = CreateFileW(wide, access, share, NULL, OPEN_EXISTING, 0, NULL);
+    }
+    printf("%s %s\n", what, h.lock != INVALID_HANDLE_VALUE ? "ok" : "failed");
 }
 
 // Lines made to reach every path of both commands: keywords, runs of
@@ -221,31 +268,38 @@ void randomlines(host &h, unsigned seed, int count)
     static const char *const words[] = {"title",   "track", "artist",      "year",   "genre",
                                         "comment", "set",   "artis",       "settle", "Title",
                                         "",        "-",     "999999999999"};
+    static const char *const commands[] = {"mp3set", "mp3read"};
+    void *fns[2] = {exportof(h, commands[0]), exportof(h, commands[1])};
+    if (!fns[0] || !fns[1]) {
+        puts(":random missing");
+        return;
+    }
     srand(seed);
     static char line[datasize];
-    int bad = 0, broken = 0, calls = 0;
+    int bad = 0, calls = 0;
     for (int i = 0; i < count; i++) {
-        int len = 0;
         const char *word = words[rand() % (sizeof words / sizeof *words)];
         int maxlen = rand() % 4 == 0 ? datasize - 1 : 1 + rand() % 80;
-        len = static_cast<int>(strlen(word));
+        int len = static_cast<int>(strlen(word));
         memcpy(line, word, len);
         while (len < maxlen && rand() % 64) {
             int kind = rand() % 8;
             line[len++] = kind < 2 ? ' ' : kind == 2 ? 1 : static_cast<char>(1 + rand() % 255);
         }
         line[len] = 0;
-        static const char *const commands[] = {"mp3set", "mp3read"};
-        for (const char *name : commands) {
-            bool guardok, tailok;
-            int leftover;
-            int rc = runcommand(h, name, line, len, &guardok, &tailok, &leftover);
+        for (int c = 0; c < 2; c++) {
+            callresult r = runcommand(h, fns[c], line, len);
             calls++;
-            bad += rc != 3 || leftover != 0;
-            broken += !guardok;
+            if (!r.ok() && bad++ == 0) {
+                printf(":random first bad call: %s = %d ", commands[c], r.rc);
+                printflags(r);
+                putchar(' ');
+                printescaped(reinterpret_cast<unsigned char *>(line));
+                putchar('\n');
+            }
         }
     }
-    printf(":random calls=%d badresult=%d guardbroken=%d\n", calls, bad, broken);
+    printf(":random calls=%d bad=%d\n", calls, bad);
 }
 
 // The bare Win32 limit of a read: open, position, read 128 bytes, close.
@@ -263,71 +317,142 @@ bool barelyread(const char *path)
     return ok;
 }
 
-// Times count reads through mp3read against count bare reads, in rounds
-// that alternate the two so that the machine's drift falls on both alike.
-void benchread(host &h, const char *path, int count)
+// The bare Win32 limit of a replacing write through one handle: open for
+// reading and writing, position, read the old block, position, write, close.
+bool barelywrite(const char *path)
 {
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER move, pos;
+    move.QuadPart = -128;
+    char block[128];
+    DWORD got = 0, put = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, move, &pos, FILE_END) &&
+              ReadFile(f, block, 128, &got, NULL) && got == 128 &&
+              SetFilePointerEx(f, move, &pos, FILE_END) && WriteFile(f, block, 128, &put, NULL) &&
+              put == 128;
+    CloseHandle(f);
+    return ok;
+}
+
+// Times count calls of one kind through the DLL against count bare Win32
+// calls, in rounds that alternate the two so that the machine's drift falls
+// on both alike. lines[i] is the command's data, paths[i] the bare call's.
+void bench(host &h, const char *what, const char *name, char (*lines)[MAX_PATH + 8],
+           char (*paths)[MAX_PATH + 8], int count, bool (*bare)(const char *))
+{
+    void *fn = exportof(h, name);
+    if (!fn) {
+        printf(":%s missing\n", what);
+        return;
+    }
     const int rounds = 20;
     LARGE_INTEGER freq, t0, t1, t2;
     QueryPerformanceFrequency(&freq);
     long long cmdticks = 0, bareticks = 0;
-    int fails = 0, len = static_cast<int>(strlen(path));
-    bool guardok, tailok;
-    int leftover;
+    int fails = 0, per = count / rounds;
     for (int r = 0; r < rounds; r++) {
         QueryPerformanceCounter(&t0);
-        for (int i = 0; i < count / rounds; i++)
-            if (runcommand(h, "mp3read", path, len, &guardok, &tailok, &leftover) != 3 ||
+        for (int i = r * per; i < (r + 1) * per; i++) {
+            char *line = lines[i];
+            if (runcommand(h, fn, line, static_cast<int>(strlen(line))).rc != 3 ||
                 h.buffer[0] == 'E')
                 fails++;
+        }
         QueryPerformanceCounter(&t1);
-        for (int i = 0; i < count / rounds; i++)
-            fails += !barelyread(path);
+        for (int i = r * per; i < (r + 1) * per; i++)
+            fails += !bare(paths[i]);
         QueryPerformanceCounter(&t2);
         cmdticks += t1.QuadPart - t0.QuadPart;
         bareticks += t2.QuadPart - t1.QuadPart;
     }
-    int n = count / rounds * rounds;
+    int n = per * rounds;
     double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
-    double bare = double(bareticks) * 1e9 / freq.QuadPart / n;
-    printf(":benchread n=%d mp3read=%.0fns bare=%.0fns ratio=%.3f fails=%d\n", n, cmd, bare,
-           cmd / bare, fails);
+    double base = double(bareticks) * 1e9 / freq.QuadPart / n;
+    printf(":%s n=%d %s=%.0fns bare=%.0fns ratio=%.3f fails=%d\n", what, n, name, cmd, base,
+           cmd / base, fails);
+}
+
+constexpr int benchmax = 20000;
+static char benchlines[benchmax][MAX_PATH + 8];
+static char benchpaths[benchmax][MAX_PATH + 8];
+
+void benchread(host &h, const char *path, int count)
+{
+    count = count > benchmax ? benchmax : count;
+    for (int i = 0; i < count; i++) {
+        snprintf(benchlines[i], sizeof benchlines[i], "%s", path);
+        snprintf(benchpaths[i], sizeof benchpaths[i], "%s", path);
+    }
+    bench(h, "benchread", "mp3read", benchlines, benchpaths, count, barelyread);
+}
+
+// Both loops write the same files, which are tagged, so every write on
+// either side replaces a block.
+void benchset(host &h, const char *prefix, int count)
+{
+    count = count > benchmax ? benchmax : count;
+    for (int i = 0; i < count; i++) {
+        snprintf(benchlines[i], sizeof benchlines[i], "set %s%d.mp3", prefix, i);
+        snprintf(benchpaths[i], sizeof benchpaths[i], "%s%d.mp3", prefix, i);
+    }
+    bench(h, "benchset", "mp3set", benchlines, benchpaths, count, barelywrite);
+}
+
+// Returns the argument of directive name in line ("" if it has none), or
+// NULL if line is not that directive.
+const char *argof(const char *line, const char *name)
+{
+    size_t n = strlen(name);
+    if (strncmp(line, name, n) != 0 || (line[n] != 0 && line[n] != ' '))
+        return NULL;
+    return line[n] ? line + n + 1 : line + n;
 }
 
 void directive(host &h, char *line)
 {
     char arg[datasize] = "";
+    const char *a;
     int n = 0, count = 0;
-    if (sscanf(line, ":unloaddll %d", &n) == 1)
-        unloaddll(h, n, false);
-    else if (!strcmp(line, ":open"))
+    if ((a = argof(line, ":unloaddll")) && sscanf(a, "%d", &n) == 1)
+        unloaddll(h, n);
+    else if ((a = argof(line, ":open")) && !*a)
         opendll(h);
-    else if (!strncmp(line, ":loaddll", 8))
-        loaddll(h, strstr(line, "null") != NULL);
-    else if (!strcmp(line, ":free")) {
+    else if ((a = argof(line, ":loaddll")))
+        loaddll(h, *a ? a : NULL);
+    else if ((a = argof(line, ":free")) && !*a) {
         printf(":free %s\n", h.dll && FreeLibrary(h.dll) ? "ok" : "failed");
         h.dll = NULL;
-    } else if (!strcmp(line, ":section")) {
+    } else if ((a = argof(line, ":section")) && !*a) {
         HANDLE s = OpenFileMappingA(FILE_MAP_READ, FALSE, "mIRC");
         printf(":section %s\n", s ? "present" : "absent");
         if (s)
             CloseHandle(s);
-    } else if (!strncmp(line, ":junk", 5)) {
-        h.junk = strstr(line, "on") != NULL;
-        printf(":junk %s\n", h.junk ? "on" : "off");
-    } else if (!strncmp(line, ":lock ", 6)) {
+    } else if ((a = argof(line, ":junk")) && (!strcmp(a, "on") || !strcmp(a, "off"))) {
+        h.junk = !strcmp(a, "on");
+        printf(":junk %s\n", a);
+    } else if ((a = argof(line, ":lock")) && *a) {
         unescape(line + 6);
-        lockfile(h, line + 6);
-    } else if (!strcmp(line, ":unlock")) {
+        lockfile(h, line + 6, GENERIC_READ | GENERIC_WRITE, 0, ":lock");
+    } else if ((a = argof(line, ":lockwrite")) && *a) {
+        unescape(line + 11);
+        lockfile(h, line + 11, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockwrite");
+    } else if ((a = argof(line, ":lockread")) && *a) {
+        unescape(line + 10);
+        lockfile(h, line + 10, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockread");
+    } else if ((a = argof(line, ":unlock")) && !*a) {
         if (h.lock != INVALID_HANDLE_VALUE)
             CloseHandle(h.lock);
         h.lock = INVALID_HANDLE_VALUE;
         puts(":unlock");
-    } else if (sscanf(line, ":random %d %d", &n, &count) == 2) {
+    } else if ((a = argof(line, ":random")) && sscanf(a, "%d %d", &n, &count) == 2) {
         randomlines(h, static_cast<unsigned>(n), count);
-    } else if (sscanf(line, ":benchread %899s %d", arg, &n) == 2) {
+    } else if ((a = argof(line, ":benchread")) && sscanf(a, "%899s %d", arg, &n) == 2) {
         unescape(arg);
         benchread(h, arg, n);
+    } else if ((a = argof(line, ":benchset")) && sscanf(a, "%899s %d", arg, &n) == 2) {
+        unescape(arg);
+        benchset(h, arg, n);
     } else {
         printf("%s unknown\n", line);
     }
@@ -350,19 +475,16 @@ void runline(host &h, char *line)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fputs("usage: tavhost <dll> [line ...]   (lines from stdin when none are given)\n", stderr);
+        fputs("usage: clientsim <dll> [line ...]   (lines from stdin when none are given)\n", stderr);
         return 2;
     }
     static host h;
     h.dllpath = argv[1];
     h.lock = INVALID_HANDLE_VALUE;
-    h.info.mVersion = 7 | (64 << 16);
-    h.info.mKeep = TRUE;
-    h.info.mBytes = datasize;
     opendll(h);
     if (!h.dll)
         return 1;
-    loaddll(h, false);
+    loaddll(h, NULL);
     static char line[16384];
     if (argc > 2) {
         for (int i = 2; i < argc; i++) {
@@ -374,7 +496,7 @@ int main(int argc, char **argv)
             runline(h, line);
     }
     if (h.dll) {
-        unloaddll(h, 0, false);
+        unloaddll(h, 0);
         FreeLibrary(h.dll);
     }
     return 0;

@@ -8,9 +8,13 @@ seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
+# the corpus copies and scratch files go with the run; what a fault leaves
+# behind (the input that caused it, the log) stays under build/fuzz/findings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"
+findings=build/fuzz/findings
+mkdir -p "$findings"
 for target in setfuzz:10240 readfuzz:4096; do
   name=${target%%:*}
   maxlen=${target##*:}
@@ -20,11 +24,14 @@ for target in setfuzz:10240 readfuzz:4096; do
   echo "== $name for ${seconds}s"
   status=0
   build/fuzz/tests/fuzz/"$name" -max_total_time="$seconds" -max_len="$maxlen" \
-    -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
+    -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" >"$work/$name.log" 2>&1 || status=$?
   grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$name.log" || true
   if [ "$status" -ne 0 ]; then
-    tail -n 40 "$work/$name.log"
-    echo "$name found a fault"
+    cp "$work/$name.log" "$findings/$name.log"
+    tail -n 40 "$findings/$name.log"
+    echo "$name found a fault; its input and log are kept:"
+    ls -1 "$findings"/"$name"-* "$findings/$name.log"
+    echo "reproduce with: build/fuzz/tests/fuzz/$name FILE"
     exit 1
   fi
 done

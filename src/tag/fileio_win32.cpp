@@ -62,25 +62,21 @@ static bool hashighbyte(const char *path)
 
 static rawfile openexisting(const char *path, pathcoding coding, DWORD access, DWORD share)
 {
-    if (coding == pathutf8)
-        return reinterpret_cast<rawfile>(openname(path, CP_UTF8, access, share));
-    HANDLE h = openname(path, CP_ACP, access, share);
+    HANDLE h = openname(path, coding == pathutf8 ? CP_UTF8 : CP_ACP, access, share);
     // A client that sent UTF-8 without saying so: looked up once more, but
     // only where the code page's reading names no file at all. A file that
     // exists and refuses (access denied, a sharing violation) is the answer.
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path))
+    if (coding == pathcodepage && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+        hashighbyte(path))
         h = openname(path, CP_UTF8, access, share);
-    return reinterpret_cast<rawfile>(h);
+    return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
 }
 
 static HANDLE handleof(rawfile f)
 {
     return reinterpret_cast<HANDLE>(f);
 }
-
-static_assert(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE) == rawnone,
-              "a failed open is rawnone");
 
 rawfile rawopenread(const char *path, pathcoding coding)
 {

@@ -10,6 +10,7 @@
 #include "tag/writer.h"
 
 static char scratch[4096];
+static const textmode modes[] = {textcodepage, textutf8};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -22,22 +23,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (!putfile(scratch, bytes, size))
         return 0;
 
-    // the reply must fit the 156 bytes the command promises
+    // the reply fits what the command promises: 155 bytes from the code
+    // page, 401 as UTF-8, which is then valid UTF-8 whatever the file holds
     static char data[1024];
-    memset(data, 0x5A, sizeof data);
-    strcpy(data, scratch);
-    readcommand(data);
-    size_t len = strnlen(data, sizeof data);
-    check(len <= 155, "reply longer than 155 characters");
     taginfo tag;
     int found = readtag(scratch, pathcodepage, tag);
-    check((found == 1) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
+    for (textmode mode : modes) {
+        memset(data, 0x5A, sizeof data);
+        strcpy(data, scratch);
+        readcommand(data, mode);
+        size_t len = strnlen(data, sizeof data);
+        check(len <= (mode == textutf8 ? 401u : 155u), "reply longer than promised");
+        check(mode == textcodepage || utf8valid(data), "a UTF-8 reply that is not UTF-8");
+        check((found == 1) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
+    }
 
     // a write keeps every byte before the block and leaves one block
     taginfo tagged;
     memset(&tagged, 0, sizeof tagged);
     memcpy(tagged.title, "fuzz", 4);
-    check(writetag(scratch, pathcodepage, tagged) == 1, "write failed");
+    check(writetag(scratch, pathcodepage, tagged), "write failed");
     struct stat st;
     check(stat(scratch, &st) == 0, "file gone");
     size_t kept = found == 1 ? size - 128 : size;
@@ -49,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         fclose(back);
     check(got == kept + 128 || got == sizeof after, "short read back");
     check(memcmp(after, bytes, kept < got ? kept : got) == 0, "bytes before the block changed");
+    char album[albumwidth];
+    memcpy(album, tag.album, sizeof album);
     check(readtag(scratch, pathcodepage, tag) == 1 && strcmp(tag.title, "fuzz") == 0,
           "written tag not found");
+    check(found != 1 || memcmp(album, tag.album, sizeof album) == 0, "the album was not kept");
     return 0;
 }

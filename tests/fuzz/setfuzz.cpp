@@ -1,7 +1,8 @@
 // setfuzz.cpp - the set command over any lines, several calls against one pending tag
 //
-// The input is split at newlines into command lines of up to 10239 bytes,
-// the most the client's largest buffer holds. A line that would write a tag
+// The first byte of the input picks the client: odd speaks UTF-8, even the
+// code page. The rest is split at newlines into command lines of up to
+// 10239 bytes, the most the client's largest buffer holds. A line that would write a tag
 // has its path replaced by a scratch file, so the fuzzer never writes
 // anywhere else.
 #include <stdint.h>
@@ -22,7 +23,7 @@ bool terminated(const char *field, size_t width)
     return memchr(field, 0, width) != NULL;
 }
 
-void runline(const char *line, size_t len)
+void runline(const char *line, size_t len, textmode mode)
 {
     static char data[buffersize + 1];
     if (len > buffersize - 1)
@@ -35,9 +36,15 @@ void runline(const char *line, size_t len)
         if (space && space - data + 1 + strlen(scratch) < buffersize)
             strcpy(space + 1, scratch);
     }
+    static char sent[buffersize];
+    strcpy(sent, data);
     data[buffersize] = 0x5A;
-    setcommand(data);
+    setcommand(data, mode);
     check(data[buffersize] == 0x5A && memchr(data, 0, buffersize), "reply overran data");
+    // every reply of a command to a UTF-8 client is UTF-8; an unknown
+    // line comes back as it was sent
+    check(mode == textcodepage || utf8valid(data) || strcmp(data, sent) == 0,
+          "a reply to a UTF-8 client that is not UTF-8");
     check(terminated(pendingtag.title, titlewidth) && terminated(pendingtag.artist, artistwidth) &&
               terminated(pendingtag.year, yearwidth) &&
               terminated(pendingtag.comment, commentwidth),
@@ -64,11 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // every run starts from a file of some audio and no tag
     if (!putfile(scratch, "\xff\xfb\x90\x64 audio", 10))
         return 0;
-    const char *text = reinterpret_cast<const char *>(bytes);
+    if (size == 0)
+        return 0;
+    textmode mode = bytes[0] & 1 ? textutf8 : textcodepage;
+    const char *text = reinterpret_cast<const char *>(bytes) + 1;
+    size--;
     size_t start = 0;
     for (size_t i = 0; i <= size; i++) {
         if (i == size || text[i] == '\n') {
-            runline(text + start, i - start);
+            runline(text + start, i - start, mode);
             start = i + 1;
         }
     }

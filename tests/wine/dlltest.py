@@ -1,35 +1,23 @@
-"""hosttest.py - tavisk.dll loaded and called under wine the way the client does it."""
+"""dlltest.py - tavisk.dll loaded and called under wine the way the client does it."""
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-import winehost
-from winehost import replies, run, winpath
+import winedll
+from winedll import FIELDS, SONGBLOCK, replies, run, runfields, tagblock, winpath
 
 INFO = b"tavisk.dll %s - reads and writes the ID3v1 tags of MP3 files" % os.environ.get(
     "TAVISK_VERSION", "1.0.0").encode()
-FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
-          "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
 
 
 def setUpModule():
-    winehost.start()
+    winedll.start()
 
 
 def tearDownModule():
-    winehost.stop()
-
-
-def tagblock(title, artist, year, comment, track, genre):
-    def field(text, width):
-        return text.ljust(width, b"\0")
-    return (b"TAG" + field(title, 30) + field(artist, 30) + bytes(30) + field(year, 4) +
-            field(comment, 29) + bytes([track, genre]))
-
-
-SONGBLOCK = tagblock(b"Song", b"Band", b"2001", b"Fine", 5, 17)
+    winedll.stop()
 
 
 class dlltest(unittest.TestCase):
@@ -52,7 +40,7 @@ class dlltest(unittest.TestCase):
     def assertclean(self, results):
         for r in results:
             self.assertEqual(3, r.rc, r.name)
-            self.assertEqual("", r.flags, r.name)  # guard, tail and stack all intact
+            self.assertEqual("ok", r.flags, r.name)  # guard, tail and stack all intact
 
     def test_everyexportanswersbyname(self):
         mp3 = self.file("a.mp3", b"\xff\xfb" * 500)
@@ -74,11 +62,12 @@ class dlltest(unittest.TestCase):
                 self.assertIn("mp3Read missing", out)
                 lifecycle = [l for l in out if l.startswith((":loaddll", ":unloaddll"))]
                 self.assertEqual(2, len(lifecycle))
-                self.assertTrue(all(l.endswith("stack=0") for l in lifecycle), lifecycle)
+                self.assertIn("stack=0 keep=1 unicode=0", lifecycle[0])  # the record is not written
+                self.assertTrue(lifecycle[1].endswith("stack=0"), lifecycle)
 
     def test_writeandreadarealmp3(self):
-        audio = winehost.makemp3(os.path.join(self.dir, "tone.mp3"))
         mp3 = os.path.join(self.dir, "tone.mp3")
+        audio = winedll.makemp3(mp3)
         out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3),
                             "mp3set title Other", "mp3set set " + winpath(mp3),
                             "mp3read " + winpath(mp3)])
@@ -114,59 +103,83 @@ class dlltest(unittest.TestCase):
 
     def test_reloadstartsempty(self):
         mp3 = self.file("c.mp3", bytes(500))
-        out = run(FIELDS + [":unloaddll 0", ":free", ":open", "mp3set set " + winpath(mp3),
-                            "About", "mp3set title Again", ":section"])
-        results = replies(out)
-        self.assertEqual([b"E:ITEMS_NOT_SET", INFO, b"Again"], [r.data for r in results[6:]])
-        self.assertIn(":section absent", out)  # no LoadDll this time: commands work anyway
+        got = runfields([":unloaddll 0", ":free", ":open", "mp3set set " + winpath(mp3),
+                         "About", "mp3set title Again", ":section"])
+        self.assertEqual([b"E:ITEMS_NOT_SET", INFO, b"Again"], [r.data for r in got])
         self.assertEqual(bytes(500), self.read(mp3))
 
-    def test_filelockedbyanotherprocess(self):
-        before = b"\x01" * 700 + SONGBLOCK
-        mp3 = self.file("locked.mp3", before)
-        holder = winehost.hostprocess([":lock " + winpath(mp3)])
-        try:
-            line = b""
-            while not line.startswith(b":lock"):
-                line = holder.stdout.readline()
-                self.assertTrue(line, "the holder ended early")
-            self.assertEqual(b":lock ok", line.strip())
-            out = run(FIELDS + ["mp3set title New", "mp3set set " + winpath(mp3),
-                                "mp3read " + winpath(mp3)])
-        finally:
-            holder.stdin.close()
-            holder.wait(timeout=120)
-            holder.stdout.close()
-        results = replies(out)
-        self.assertEqual([b"E:FAILURE", b"E:NO_TAG"], [r.data for r in results[7:]])
-        self.assertEqual(before, self.read(mp3))
+    def holding(self, directive, path):
+        """A second wine process that holds path open as directive says."""
+        holder = winedll.clientprocess([directive + " " + winpath(path)])
+        line = b""
+        while not line.startswith(directive.encode()):
+            line = holder.stdout.readline()
+            self.assertTrue(line, "the holder ended early")
+        self.assertEqual(directive.encode() + b" ok", line.strip())
+        return holder
+
+    def release(self, holder):
+        holder.stdin.close()
+        holder.wait(timeout=120)
+        holder.stdout.close()
+
+    def test_fileheldbyanotherprocess(self):
+        # no sharing, or open for writing (a download): left to the other program;
+        # open for reading with read and write sharing (a player): written
+        cases = [(":lock", [b"E:FAILURE", b"E:NO_TAG"], False),
+                 (":lockwrite", [b"E:FAILURE", b"Song"], False),
+                 (":lockread", [b"S:DONE", b"New"], True)]
+        for directive, want, written in cases:
+            with self.subTest(directive):
+                before = b"\x01" * 700 + SONGBLOCK
+                mp3 = self.file("held.mp3", before)
+                holder = self.holding(directive, mp3)
+                try:
+                    got = runfields(["mp3set title New", "mp3set set " + winpath(mp3),
+                                     "mp3read " + winpath(mp3)])
+                finally:
+                    self.release(holder)
+                self.assertEqual(want, [got[1].data, got[2].fields()[0]])
+                if written:
+                    self.assertEqual(b"\x01" * 700 + SONGBLOCK.replace(b"Song", b"New\0"),
+                                     self.read(mp3))
+                else:
+                    self.assertEqual(before, self.read(mp3))
 
     def test_filepast4gib(self):
         mp3 = self.file("big.mp3", b"head")
         size = (1 << 32) + 300
         os.truncate(mp3, size)
-        out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3set title Twice",
-                            "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
-        results = replies(out)
-        self.assertEqual([b"S:DONE", b"Twice", b"S:DONE"], [r.data for r in results[6:9]])
-        self.assertEqual(b"Twice", results[9].fields()[0])
+        got = runfields(["mp3set set " + winpath(mp3), "mp3set title Twice",
+                         "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
+        self.assertEqual([b"S:DONE", b"Twice", b"S:DONE"], [r.data for r in got[:3]])
+        self.assertEqual(b"Twice", got[3].fields()[0])
         self.assertEqual(size + 128, os.path.getsize(mp3))
         with open(mp3, "rb") as f:
             self.assertEqual(b"head", f.read(4))
             f.seek(size - 4)
             self.assertEqual(bytes(4) + b"TAGTwice", f.read(12))
 
-    def test_nonasciifilename(self):
-        # UTF-8, as current clients hand it over; the letters lie outside code page 1252
-        name = "Żółć – ΑΒΓ café.mp3"
-        mp3 = self.file(name, b"\xff" * 400)
-        out = run(FIELDS + ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3),
-                            "mp3read " + winpath(mp3)[:-5] + "x.mp3"])
-        results = replies(out)
-        self.assertEqual(b"S:DONE", results[6].data)
-        self.assertEqual(b"Song", results[7].fields()[0])
-        self.assertEqual(b"E:NO_TAG", results[8].data)
-        self.assertEqual(b"\xff" * 400 + SONGBLOCK, self.read(mp3))
+    def test_longpath(self):
+        # a folder tree deeper than MAX_PATH: opened in its \\?\ form
+        deep = self.dir
+        while len(winpath(deep)) < 300:
+            deep = os.path.join(deep, "a folder of music %d" % len(deep))
+        os.makedirs(deep)
+        mp3 = self.file(os.path.join(deep, "song.mp3"), b"\xff" * 300)
+        got = runfields(["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
+        self.assertGreater(len(winpath(mp3)), 300)
+        self.assertEqual(b"S:DONE", got[0].data)
+        self.assertEqual(b"Song", got[1].fields()[0])
+        self.assertEqual(b"\xff" * 300 + SONGBLOCK, self.read(mp3))
+
+    def test_devicesarenotwritten(self):
+        folder = winpath(self.dir)
+        got = runfields(["mp3set set NUL", "mp3set set \\\\.\\NUL", "mp3set set nul",
+                         "mp3set set " + folder + "\\nul.mp3", "mp3set set CON",
+                         "mp3read NUL"])
+        self.assertEqual([b"E:FAILURE"] * 5 + [b"E:NO_TAG"], [r.data for r in got])
+        self.assertEqual([], os.listdir(self.dir))
 
     def test_readonlyfile(self):
         before = bytes(300) + SONGBLOCK.replace(b"Song", b"Old!")
@@ -176,27 +189,33 @@ class dlltest(unittest.TestCase):
         if immutable and subprocess.run(["chattr", "+i", mp3]).returncode != 0:
             self.skipTest("this file system has no immutable flag, and root ignores the mode")
         try:
-            out = run(FIELDS + ["mp3set set " + winpath(mp3)])
+            got = runfields(["mp3set set " + winpath(mp3)])
         finally:
             if immutable:
                 subprocess.run(["chattr", "-i", mp3], check=True)
-        self.assertEqual(b"E:FAILURE", replies(out)[6].data)
+        self.assertEqual(b"E:FAILURE", got[0].data)
         self.assertEqual(before, self.read(mp3))
 
     def test_shortmissinganddirectory(self):
         missing = os.path.join(self.dir, "missing.mp3")
         short = self.file("short.mp3", b"\xff" * 50)  # a position 128 before its end is refused
-        out = run(FIELDS + ["mp3set set " + winpath(missing), "mp3set set " + winpath(self.dir),
-                            "mp3read " + winpath(missing), "mp3read " + winpath(self.dir),
-                            "mp3read " + winpath(short), "mp3set set " + winpath(short)])
+        got = runfields(["mp3set set " + winpath(missing), "mp3set set " + winpath(self.dir),
+                         "mp3read " + winpath(missing), "mp3read " + winpath(self.dir),
+                         "mp3read " + winpath(short), "mp3set set " + winpath(short)])
         self.assertEqual([b"E:FAILURE", b"E:FAILURE", b"E:NO_TAG", b"E:NO_TAG", b"E:NO_TAG",
-                          b"S:DONE"], [r.data for r in replies(out)[6:]])
+                          b"S:DONE"], [r.data for r in got])
         self.assertEqual(["short.mp3"], os.listdir(self.dir))  # nothing was created
         self.assertEqual(b"\xff" * 50 + SONGBLOCK, self.read(short))
 
+    def test_albumkeptonreplace(self):
+        mp3 = self.file("album.mp3", b"\xfb" * 400 + tagblock(b"Old", b"", b"Old Album"))
+        got = runfields(["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
+        self.assertEqual(b"S:DONE", got[0].data)
+        self.assertEqual([b"Song", b"Band", b"Old Album"], got[1].fields()[:3])
+
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)
-        self.assertIn(":random calls=6000 badresult=0 guardbroken=0", out)
+        self.assertIn(":random calls=6000 bad=0", out)
 
 
 if __name__ == "__main__":

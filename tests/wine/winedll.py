@@ -1,7 +1,8 @@
-"""winehost.py - drives tavisk.dll through the project's host program under wine.
+"""winedll.py - drives tavisk.dll under wine through clientsim, which plays the client.
 
-Shared by the DLL tests and the peer tests: a wine prefix of our own, MP3
-files made with lame, and the host program's output turned back into bytes.
+Shared by the wine suites and the peer tests: a wine prefix of our own, MP3
+files made with lame, the tag block as bytes, and clientsim's output turned
+back into bytes.
 """
 import os
 import re
@@ -12,7 +13,7 @@ import tempfile
 import wave
 
 DLL = os.environ.get("TAVISK_DLL", "")
-HOST = os.environ.get("TAVISK_HOST", "")
+CLIENT = os.environ.get("TAVISK_CLIENT", "")
 
 _prefix = None
 
@@ -45,21 +46,21 @@ def encode(line):
     return line if isinstance(line, bytes) else line.encode("utf-8")
 
 
-def hostprocess(lines=()):
-    """Starts the host program with the DLL loaded; more lines go to its stdin."""
-    p = subprocess.Popen(["wine", HOST, winpath(DLL)], stdin=subprocess.PIPE,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def clientprocess(lines=(), env=None):
+    """Starts clientsim with the DLL loaded; more lines go to its stdin."""
+    p = subprocess.Popen(["wine", CLIENT, winpath(DLL)], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     for line in lines:
         p.stdin.write(encode(line) + b"\n")
     p.stdin.flush()
     return p
 
 
-def run(lines, timeout=600):
-    """Runs the lines in one host process; returns its output lines."""
+def run(lines, timeout=600, env=None):
+    """Runs the lines in one clientsim process; returns its output lines."""
     data = b"".join(encode(l) + b"\n" for l in lines)
-    out = subprocess.run(["wine", HOST, winpath(DLL)], input=data, capture_output=True,
-                         timeout=timeout).stdout
+    out = subprocess.run(["wine", CLIENT, winpath(DLL)], input=data, capture_output=True,
+                         timeout=timeout, env=env).stdout
     return out.decode("ascii", "replace").splitlines()
 
 
@@ -84,9 +85,9 @@ def unescape(text):
 
 
 class reply:
-    """One command's result as the host program printed it."""
+    """One command's result as clientsim printed it: export, result, flags, data."""
 
-    pattern = re.compile(r"^(\S+) = (-?\d+) ?(.*?)((?: \[[^\]]*\])*)$")
+    pattern = re.compile(r"^([^:\s]\S*) = (-?\d+) (\S+) (.*)$")
 
     def __init__(self, line):
         m = self.pattern.match(line)
@@ -94,19 +95,46 @@ class reply:
             raise ValueError("not a command result: %r" % line)
         self.name = m.group(1)
         self.rc = int(m.group(2))
-        self.data = unescape(m.group(3))
-        self.flags = m.group(4).strip()
+        self.flags = m.group(3)
+        self.data = unescape(m.group(4))
 
     def fields(self):
         return self.data.split(b"\x01")
 
 
 def replies(lines):
-    return [reply(l) for l in lines if reply.pattern.match(l) and not l.startswith(":")]
+    return [reply(l) for l in lines if reply.pattern.match(l)]
+
+
+FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
+          "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
+
+
+def runfields(lines, fields=FIELDS, **kw):
+    """Sets the six fields, then runs lines; returns the replies to lines."""
+    return replies(run(list(fields) + list(lines), **kw))[len(fields):]
+
+
+def tagblock(title=b"", artist=b"", album=b"", year=b"", comment=b"", track=0, genre=0,
+             pad=b"\0", marker=b"TAG"):
+    """The 128 bytes of an ID3v1.1 block with these fields."""
+    def field(text, width):
+        return text[:width].ljust(width, pad)
+    return (marker + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) +
+            field(comment, 29) + bytes([track, genre]))
+
+
+SONGBLOCK = tagblock(b"Song", b"Band", b"", b"2001", b"Fine", 5, 17)
+
+
+def genrenames():
+    """The genre names by code, as the DLL replies them."""
+    got = replies(run(["mp3set genre %d" % code for code in range(149)]))
+    return [r.data.decode("ascii") for r in got]
 
 
 def makemp3(path, seconds=1.0):
-    """A real MP3 of a sine tone, encoded by lame, with no ID3 tag."""
+    """A real MP3 of a 440 Hz square wave, encoded by lame, with no ID3 tag."""
     wav = path + ".wav"
     rate = 44100
     with wave.open(wav, "wb") as w:

@@ -19,6 +19,7 @@
 //   :unloaddll N          UnloadDll(N)
 //   :free                 FreeLibrary
 //   :section              whether the named section "mIRC" exists
+//   :acp                  the system's ANSI code page
 //   :junk on|off          junk in the five arguments besides data, or nulls (the default)
 //   :lock PATH            open PATH without sharing, until :unlock
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
@@ -428,6 +429,8 @@ void directive(host &h, char *line)
         printf(":section %s\n", s ? "present" : "absent");
         if (s)
             CloseHandle(s);
+    } else if ((a = argof(line, ":acp")) && !*a) {
+        printf(":acp %u\n", GetACP());
     } else if ((a = argof(line, ":junk")) && (!strcmp(a, "on") || !strcmp(a, "off"))) {
         h.junk = !strcmp(a, "on");
         printf(":junk %s\n", a);

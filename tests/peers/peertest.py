@@ -1,7 +1,8 @@
 """peertest.py - tags written by tavisk.dll, read by TagLib and mutagen, and the other way round.
 
-tavisk.dll runs under wine through the project's host program; TagLib (through
-a small native program built here) and mutagen run natively on the same files.
+tavisk.dll runs under wine through clientsim, as a 7.x client speaking UTF-8
+with wine's code page 1252; TagLib (through a small native program built
+here), mutagen, id3v2 and eyeD3 run natively on the same files.
 """
 import os
 import shutil
@@ -10,9 +11,9 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
-import winehost  # noqa: E402
-from winehost import replies, run, winpath  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+import winedll  # noqa: E402
+from winedll import replies, run, tagblock, winpath  # noqa: E402
 
 import mutagen.apev2  # noqa: E402
 import mutagen.id3  # noqa: E402
@@ -24,7 +25,7 @@ taglibpeer = None
 
 def setUpModule():
     global peerdir, taglibpeer
-    winehost.start()
+    winedll.start()
     peerdir = tempfile.mkdtemp(prefix="tavisk-peer-")
     taglibpeer = os.path.join(peerdir, "taglibpeer")
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "taglib"], check=True,
@@ -34,15 +35,8 @@ def setUpModule():
 
 
 def tearDownModule():
-    winehost.stop()
+    winedll.stop()
     shutil.rmtree(peerdir, ignore_errors=True)
-
-
-def genrecodes():
-    """tavisk's genre names by code, from its own table."""
-    with open(os.path.join(HERE, "..", "..", "src", "tag", "genres.cpp")) as f:
-        table = f.read().split("= {", 1)[1].split("};", 1)[0]
-    return [line.strip()[1:-2] for line in table.splitlines() if line.strip().startswith('"')]
 
 
 def taglibread(path):
@@ -77,7 +71,7 @@ class peertest(unittest.TestCase):
 
     def mp3(self, name):
         path = os.path.join(self.dir, name)
-        return path, winehost.makemp3(path)
+        return path, winedll.makemp3(path)
 
     def tavset(self, path, fields):
         lines = ["mp3set %s %s" % f for f in fields] + ["mp3set set " + winpath(path)]
@@ -119,8 +113,77 @@ class peertest(unittest.TestCase):
         out = replies(run(["mp3read " + winpath(path)]))[0].fields()
         self.assertEqual([c29.encode(), b"7"], [out[6], out[4]])
 
+    def test_longercommentkeepsthetrack(self):
+        # more than 29 characters: cut to 28, so byte 125 stays zero
+        path, audio = self.mp3("c40.mp3")
+        url = "https://example.org/music/album/track-07"
+        self.tavset(path, [("title", "T"), ("artist", "A"), ("year", "2000"), ("comment", url),
+                           ("track", "7"), ("genre", "1")])
+        self.assertaudiokept(path, audio)
+        taglib = taglibread(path)
+        self.assertEqual([url[:28].encode(), b"7"], [taglib[b"comment"], taglib[b"track"]])
+        mut = mutagenread(path)
+        self.assertEqual([url[:28], "7"], [mut["comment"], mut["track"]])
+
+    def test_utf8textisstoredasthepeersreadit(self):
+        # a UTF-8 client's letters, stored in code page 1252, are the letters
+        # that TagLib and mutagen read as ISO-8859-1
+        path, audio = self.mp3("utf8.mp3")
+        fields = [("title", "Motörhead Café"), ("artist", "Ærøskøbing Ensemble"),
+                  ("year", "1999"), ("comment", "Crème brûlée à la carte"), ("track", "3"),
+                  ("genre", "Jazz")]
+        self.tavset(path, fields)
+        self.assertaudiokept(path, audio)
+        taglib = taglibread(path)
+        mut = mutagenread(path)
+        for key, text in fields[:4]:
+            with self.subTest(key):
+                self.assertEqual(text.encode("latin-1"), taglib[key.encode()])
+                self.assertEqual(text, mut[key])
+        self.assertEqual(b"8", taglib[b"genre"])
+
+    def test_latin1tagsfrompeerscomebackasutf8(self):
+        cases = []
+        path, _ = self.mp3("mutagen.mp3")
+        tags = mutagen.id3.ID3()
+        tags.add(mutagen.id3.TIT2(encoding=3, text="Café Crème"))
+        tags.add(mutagen.id3.TPE1(encoding=3, text="Ærø"))
+        tags.add(mutagen.id3.TALB(encoding=3, text="Déjà vu"))
+        tags.save(path, v1=2)  # the ID3v1 block beside the ID3v2 tag, in ISO-8859-1
+        cases.append(("mutagen", path))
+        path, _ = self.mp3("id3v2.mp3")
+        subprocess.run(["id3v2", "-1", "-t", "Café Crème", "-a", "Ærø", "-A", "Déjà vu", path],
+                       check=True)
+        cases.append(("id3v2", path))
+        path, _ = self.mp3("eyed3.mp3")
+        subprocess.run(["eyeD3", "--quiet", "--v1", "-t", "Café Crème", "-a", "Ærø", "-A",
+                        "Déjà vu", path], check=True, capture_output=True)
+        cases.append(("eyeD3", path))
+        results = replies(run(["mp3read " + winpath(c[1]) for c in cases]))
+        for (peer, path), result in zip(cases, results):
+            with self.subTest(peer):
+                self.assertEqual(["Café Crème".encode(), "Ærø".encode(), "Déjà vu".encode()],
+                                 result.fields()[:3])
+
+    def test_albumofanotherwriterkeptonretag(self):
+        path, audio = self.mp3("album.mp3")
+        subprocess.run(["id3v2", "-1", "-t", "Old", "-a", "Old", "-A", "Old Album", "-T", "2",
+                        path], check=True)
+        self.tavset(path, [("title", "New Title"), ("artist", "New Artist"), ("year", "2001"),
+                           ("comment", "c"), ("track", "4"), ("genre", "Rock")])
+        with open(path, "rb") as f:
+            after = f.read()
+        self.assertEqual(audio, after[:len(audio)])
+        self.assertEqual(len(audio) + 128, len(after))
+        self.assertEqual(tagblock(b"New Title", b"New Artist", b"Old Album", b"2001", b"c", 4, 17),
+                         after[-128:])
+        self.assertEqual([b"New Title", b"Old Album", b"4"],
+                         [taglibread(path)[k] for k in (b"title", b"album", b"track")])
+        mut = mutagenread(path)
+        self.assertEqual(["New Title", "Old Album", "4"], [mut[k] for k in ("title", "album", "track")])
+
     def test_peertagsreadbytavisk(self):
-        names = genrecodes()
+        names = winedll.genrenames()
         self.assertEqual(149, len(names))
         cases = []
         path, _ = self.mp3("taglib.mp3")

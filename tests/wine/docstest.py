@@ -6,26 +6,26 @@ import shutil
 import tempfile
 import unittest
 
-import winehost
-from winehost import replies, run, winpath
+import winedll
+from winedll import replies, run, winpath
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ROW = re.compile(r"^\| `(\$dll\(tavisk\.dll,(\w+),(.*)\)|/dll -u tavisk\.dll)` \|\s*`?(.*?)`?\s*\|$")
 
 
 def setUpModule():
-    winehost.start()
+    winedll.start()
 
 
 def tearDownModule():
-    winehost.stop()
+    winedll.stop()
 
 
 class docstest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tavisk-docs-")
         for name in ("song.mp3", "other song.mp3"):
-            winehost.makemp3(os.path.join(self.dir, name))
+            winedll.makemp3(os.path.join(self.dir, name))
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -53,34 +53,46 @@ class docstest(unittest.TestCase):
             self.assertEqual(3, result.rc)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "missing.mp3")))
 
+    def test_genretable(self):
+        with open(os.path.join(ROOT, "README.md")) as f:
+            cells = re.findall(r"\| (\d+) \| ([^|]+?) (?=\|)", f.read())
+        table = {int(code): name for code, name in cells}
+        self.assertEqual(list(range(149)), sorted(table))
+        self.assertEqual(winedll.genrenames(), [table[code] for code in range(149)])
+
     def test_samplescriptcalls(self):
         with open(os.path.join(ROOT, "scripts", "tavisk.mrc")) as f:
             script = "".join(l for l in f if not l.lstrip().startswith(";"))
         procs = set(re.findall(r"\$tavisk\((\w+),", script))
-        with open(os.path.join(ROOT, "tests", "host", "exports.expected")) as f:
+        with open(os.path.join(ROOT, "tests", "wine", "exports.expected")) as f:
             exports = set(re.findall(r"^export \d+ (\w+)$", f.read(), re.M))
         self.assertTrue(procs and procs <= exports, procs)
         keys = re.search(r"\$gettok\(([a-z ]+),\$calc", script).group(1).split()
         self.assertEqual(6, len(keys))
 
         song = winpath(os.path.join(self.dir, "other song.mp3"))
-        # /mp3tag and /np before a tag: the script's test for $chr(1) must see none
-        # /mp3retag: one mp3set per field in the script's order, then set
-        values = ["Blue in Green", "Miles Davis", "1959", "3", "8", "Kind of Blue"]
-        lines = ["mp3read " + song]
-        lines += ["mp3set %s %s" % kv for kv in zip(keys, values)] + ["mp3set set " + song]
-        lines += ["mp3read " + song]
+        missing = winpath(os.path.join(self.dir, "missing.mp3"))
+        # /mp3tag and /np before a tag, and on a missing file: the script's test for
+        # $chr(1) must see none (it then tells the two apart with $isfile)
+        lines = ["mp3read " + song, "mp3read " + missing]
+        # /mp3retag: one mp3set per field in the script's order, then set; the genre
+        # by name, by code, and a name tavisk does not know (the script looks for Blues)
+        values = {"title": "E:xpress Yourself", "artist": "Miles Davis", "year": "1959",
+                  "track": "3", "genre": "jazz", "comment": "Kind of Blue"}
+        lines += ["mp3set %s %s" % (k, values[k]) for k in keys] + ["mp3set set " + song]
+        lines += ["mp3read " + song, "mp3set genre 8", "mp3set genre Jazzy", "mp3set genre Blues"]
         got = replies(run(lines))
         self.assertNotIn(b"\x01", got[0].data)
-        kept = [r.data for r in got[1:7]]
-        self.assertNotIn(b"E:NO_ARGS", kept)
-        for key, reply in zip(keys, kept):  # a key mp3set does not know comes back whole
-            self.assertFalse(reply.startswith(key.encode() + b" "), key)
-        self.assertEqual(b"S:DONE", got[7].data)
-        tag = got[8].fields()
+        self.assertNotIn(b"\x01", got[1].data)
+        kept = [r.data for r in got[2:8]]
+        # a field with a value is never an error, even one that begins with E:
+        self.assertEqual([values[k].encode() if k != "genre" else b"Jazz" for k in keys], kept)
+        self.assertEqual(b"S:DONE", got[8].data)
+        tag = got[9].fields()
         self.assertEqual(7, len(tag))
-        self.assertEqual([b"Blue in Green", b"Miles Davis", b"NULL", b"Jazz", b"3", b"1959",
+        self.assertEqual([b"E:xpress Yourself", b"Miles Davis", b"NULL", b"Jazz", b"3", b"1959",
                           b"Kind of Blue"], tag)
+        self.assertEqual([b"Jazz", b"Blues", b"Blues"], [r.data for r in got[10:]])
 
 
 if __name__ == "__main__":

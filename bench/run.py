@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """run.py - makes the benchmark files, runs every measurement side by side and prints the report.
 
-usage: run.py BENCHBINARY DLL HOSTEXE [FILES]   (tools/bench.sh passes the first three)
+usage: run.py BENCHBINARY DLL CLIENTSIM [FILES]   (tools/bench.sh passes the first three)
 """
 import json
 import os
@@ -13,20 +13,23 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "host"))
-import winehost  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
+import winedll  # noqa: E402
 
 COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
-BLOCK = (b"TAG" + b"Benchmark".ljust(30, b"\0") + b"tavisk".ljust(30, b"\0") + bytes(30) +
-         b"2026" + b"measured".ljust(29, b"\0") + bytes([1, 17]))
+BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 17)
+WINEFIELDS = ["mp3set title Benchmark", "mp3set artist tavisk", "mp3set year 2026",
+              "mp3set comment measured", "mp3set track 1", "mp3set genre 17"]
 
 
 def makefiles(root):
-    audio = winehost.makemp3(os.path.join(root, "tone.mp3"), 2.0)
-    for sub, tail in (("tagged", BLOCK), ("untagged", b"")):
+    audio = winedll.makemp3(os.path.join(root, "tone.mp3"), 2.0)
+    for sub, tail, count in (("tagged", BLOCK, COUNT), ("untagged", b"", COUNT),
+                             ("winetagged", BLOCK, 2000)):
         os.makedirs(os.path.join(root, sub))
-        for i in range(COUNT):
-            with open(os.path.join(root, sub, "%05d.mp3" % i), "wb") as f:
+        for i in range(count):
+            name = "f%d.mp3" % i if sub == "winetagged" else "%05d.mp3" % i
+            with open(os.path.join(root, sub, name), "wb") as f:
                 f.write(audio + tail)
     for name, size in (("size-33k.mp3", len(audio)), ("size-100m.mp3", 100 << 20),
                        ("size-4g.mp3", (1 << 32) + (1 << 20))):
@@ -80,19 +83,26 @@ def syscalls(binary, what, path, n=1000):
         return calls
     base, many = count(0), count(n)
     per = {k: (many.get(k, 0) - base.get(k, 0)) / n for k in many}
-    return {k: v for k, v in per.items() if v > 0.001 and k != "total"}
+    return {k: v for k, v in per.items() if v > 0.001 and k not in ("total", "truncate")}
 
 
-def winebench(dll, host, path, n=20000):
-    winehost.start()
+def winebench(dll, client, path, setprefix, n=20000, nset=2000):
+    """mp3read and mp3set set under wine, each beside its bare Win32 loop."""
+    winedll.start()
     try:
-        out = subprocess.run(["wine", host, winehost.winpath(dll),
-                              ":benchread %s %d" % (winehost.winpath(path), n)] * 1,
+        out = subprocess.run(["wine", client, winedll.winpath(dll),
+                              ":benchread %s %d" % (winedll.winpath(path), n)] + WINEFIELDS +
+                             [":benchset %s %d" % (winedll.winpath(setprefix), nset)],
                              capture_output=True, text=True).stdout
     finally:
-        winehost.stop()
-    m = re.search(r"mp3read=(\d+)ns bare=(\d+)ns ratio=([\d.]+) fails=(\d+)", out)
-    return [float(x) for x in m.groups()] if m else None
+        winedll.stop()
+    got = {}
+    for what, name in (("benchread", "mp3read"), ("benchset", "mp3set")):
+        m = re.search(r":%s n=\d+ %s=(\d+)ns bare=(\d+)ns ratio=[\d.]+ fails=(\d+)" % (what, name),
+                      out)
+        if m and m.group(3) == "0":
+            got[what] = (float(m.group(1)), float(m.group(2)))
+    return got
 
 
 def machine():
@@ -107,7 +117,7 @@ def machine():
 
 
 def main():
-    binary, dll, host = sys.argv[1:4]
+    binary, dll, client = sys.argv[1:4]
     root = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="tavisk-bench-")
     try:
         size = makefiles(root)
@@ -115,7 +125,9 @@ def main():
         mut = mutagenread(root)
         rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
         wsys = syscalls(binary, "write", os.path.join(root, "tagged", "00001.mp3"))
-        wine = winebench(dll, host, os.path.join(root, "tagged", "00002.mp3"))
+        asys = syscalls(binary, "append", os.path.join(root, "untagged", "00001.mp3"))
+        wine = winebench(dll, client, os.path.join(root, "tagged", "00002.mp3"),
+                         os.path.join(root, "winetagged", "f"))
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -128,6 +140,8 @@ def main():
     rl, rt, tl = g["read/limit"], g["read/tavisk"], g["read/taglib"]
     print(row("read: bare limit", rl, rl, "of the limit"))
     print(row("read: tavisk read command", rt, rl, "of the limit"))
+    print(row("read: tavisk read command, code page client", g["read/codepage"], rt,
+              "of the UTF-8 client"))
     print(row("read: TagLib (MPEG::File, no audio properties)", tl, rt, "of tavisk"))
     print(row("read: mutagen (id3.ID3)", mut, rt, "of tavisk"))
     small = g["readbysize/tavisk/0"]
@@ -138,11 +152,18 @@ def main():
         print(row(kind + ": bare limit", lim, lim, "of the limit"))
         print(row(kind + ": tavisk set command", g[kind + "/tavisk"], lim, "of the limit"))
     print(row("replace: TagLib save", g["replace/taglib"], g["replace/tavisk"], "of tavisk"))
-    if wine:
-        print(row("wine: bare Win32 loop in the host program", wine[1], wine[1], "of the limit"))
-        print(row("wine: mp3read through the host program", wine[0], wine[1], "of the limit"))
+    ascii = g["settext/ascii/codepage"]
+    print(row("title, ASCII, code page client", ascii, ascii, "of itself"))
+    print(row("title, ASCII, UTF-8 client", g["settext/ascii/utf8"], ascii, "of the code page client"))
+    print(row("title, Latin letters, UTF-8 client", g["settext/latin/utf8"], ascii,
+              "of ASCII from a code page client"))
+    for what, label in (("benchread", "mp3read"), ("benchset", "mp3set set")):
+        if what in wine:
+            cmd, bare = wine[what]
+            print(row("wine: bare Win32 loop for " + label, bare, bare, "of the limit"))
+            print(row("wine: %s through clientsim" % label, cmd, bare, "of the limit"))
     print("\nSystem calls per call (strace -c, start-up subtracted):\n")
-    for name, calls in (("read", rsys), ("write (replace)", wsys)):
+    for name, calls in (("read", rsys), ("write (replace)", wsys), ("write (append)", asys)):
         print("- %s: %.0f in all: %s" % (name, sum(calls.values()),
               ", ".join("%s %.0f" % kv for kv in sorted(calls.items()))))
 

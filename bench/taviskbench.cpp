@@ -2,10 +2,11 @@
 //
 //   taviskbench DIR [benchmark flags]   DIR holds the files tools/bench.sh made:
 //                                       tagged/*.mp3, untagged/*.mp3, size-*.mp3
-//   taviskbench --loop read|write FILE N   only the command, N times (for strace -c)
+//   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
 //
 // The limit of a read is one open, one positioning, one 128-byte read and
-// one close; a write adds a second open, a positioning and one write.
+// one close; a write through one handle adds a positioning and one write.
+// The commands run as for a current client, which speaks UTF-8.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,7 +52,7 @@ void fillpending()
     char data[900];
     for (const char *line : lines) {
         strcpy(data, line);
-        setcommand(data);
+        setcommand(data, textutf8);
     }
 }
 
@@ -66,14 +67,16 @@ bool barelyread(const char *path, tagblock &block)
     return ok;
 }
 
-// The bare limit of a write in the two-open design.
+// The bare limit of a write through one handle: open for reading and
+// writing, look at the last 128 bytes, position, write, close.
 bool barelywrite(const char *path, const tagblock &block)
 {
-    tagblock old;
-    bool present = barelyread(path, old) && memcmp(old.marker, "TAG", 3) == 0;
-    int fd = open(path, O_WRONLY);
+    int fd = open(path, O_RDWR);
     if (fd < 0)
         return false;
+    tagblock old;
+    bool present = lseek(fd, -128, SEEK_END) >= 0 && read(fd, &old, 128) == 128 &&
+                   memcmp(old.marker, "TAG", 3) == 0;
     bool ok = lseek(fd, present ? -128 : 0, SEEK_END) >= 0 && write(fd, &block, 128) == 128;
     return close(fd) == 0 && ok;
 }
@@ -88,13 +91,30 @@ void readlimit(benchmark::State &state)
     }
 }
 
+// state.range(0): 1 for a UTF-8 client, 0 for a code page client
 void readcommandbench(benchmark::State &state)
 {
+    textmode mode = state.range(0) ? textutf8 : textcodepage;
     char data[900];
     size_t i = 0;
     for (auto _ : state) {
         strcpy(data, tagged[i++ % tagged.size()].c_str());
-        readcommand(data);
+        readcommand(data, mode);
+        benchmark::DoNotOptimize(data[0]);
+    }
+}
+
+// A field command with ASCII text, where a UTF-8 client must cost nothing
+// over a code page client; and with Latin letters, which are converted.
+void settextbench(benchmark::State &state)
+{
+    textmode mode = state.range(0) ? textutf8 : textcodepage;
+    const char *line = state.range(1) ? "title Mot\xc3\xb6rhead Caf\xc3\xa9 Cr\xc3\xa8me"
+                                      : "title Blue in Green, Kind of Bl";
+    char data[900];
+    for (auto _ : state) {
+        strcpy(data, line);
+        setcommand(data, mode);
         benchmark::DoNotOptimize(data[0]);
     }
 }
@@ -116,7 +136,7 @@ void readbysize(benchmark::State &state)
     char data[900];
     for (auto _ : state) {
         strcpy(data, path.c_str());
-        readcommand(data);
+        readcommand(data, textutf8);
         benchmark::DoNotOptimize(data[0]);
     }
     state.SetLabel(names[state.range(0)]);
@@ -151,7 +171,7 @@ void setcommandon(const std::string &path)
 {
     char data[900] = "set ";
     strcpy(data + 4, path.c_str());
-    setcommand(data);
+    setcommand(data, textutf8);
     if (strcmp(data, "S:DONE") != 0)
         abort();
 }
@@ -209,16 +229,22 @@ void setappend(benchmark::State &state)
     appendpass(state, setcommandon);
 }
 
-// Runs only the command, for counting its system calls.
+// Runs only the command, for counting its system calls. "append" cuts the
+// file back with truncate() before each write, which the count leaves out.
 int loop(const char *what, const char *path, int n)
 {
     char data[900];
     fillpending();
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return 1;
     for (int i = 0; i < n; i++) {
         if (!strcmp(what, "read")) {
             strcpy(data, path);
-            readcommand(data);
+            readcommand(data, textutf8);
         } else {
+            if (!strcmp(what, "append") && truncate(path, st.st_size) != 0)
+                return 1;
             setcommandon(path);
         }
     }
@@ -232,7 +258,8 @@ int main(int argc, char **argv)
     if (argc == 5 && !strcmp(argv[1], "--loop"))
         return loop(argv[2], argv[3], atoi(argv[4]));
     if (argc < 2) {
-        fputs("usage: taviskbench DIR [benchmark flags] | --loop read|write FILE N\n", stderr);
+        fputs("usage: taviskbench DIR [benchmark flags] | --loop read|write|append FILE N\n",
+              stderr);
         return 2;
     }
     dir = argv[1];
@@ -246,7 +273,11 @@ int main(int argc, char **argv)
     argc--;
     argv++;
     benchmark::RegisterBenchmark("read/limit", readlimit);
-    benchmark::RegisterBenchmark("read/tavisk", readcommandbench);
+    benchmark::RegisterBenchmark("read/tavisk", readcommandbench)->Arg(1);
+    benchmark::RegisterBenchmark("read/codepage", readcommandbench)->Arg(0);
+    benchmark::RegisterBenchmark("settext/ascii/codepage", settextbench)->Args({0, 0});
+    benchmark::RegisterBenchmark("settext/ascii/utf8", settextbench)->Args({1, 0});
+    benchmark::RegisterBenchmark("settext/latin/utf8", settextbench)->Args({1, 1});
     benchmark::RegisterBenchmark("read/taglib", taglibread);
     benchmark::RegisterBenchmark("readbysize/tavisk", readbysize)->DenseRange(0, 2);
     benchmark::RegisterBenchmark("replace/limit", writelimitreplace);

@@ -3,9 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
+bash tools/setup.sh bench
 for preset in bench mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/tavhost.exe
+/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/clientsim.exe

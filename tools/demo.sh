@@ -13,13 +13,13 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 wine cmd /c exit >/dev/null 2>&1
-python3 -c "import sys; sys.path.insert(0, 'tests/host'); import winehost; winehost.makemp3(sys.argv[1], 2)" "$work/song.mp3"
+python3 -c "import sys; sys.path.insert(0, 'tests/wine'); import winedll; winedll.makemp3(sys.argv[1], 2)" "$work/song.mp3"
 mp3="Z:${work//\//\\}\\song.mp3"
 before=$(stat -c %s "$work/song.mp3")
 echo "tavisk.dll: $(stat -c %s build/mingw/tavisk.dll) bytes; song.mp3 from lame: $before bytes"
 echo
 
-wine build/mingw/tavhost.exe build/mingw/tavisk.dll \
+wine build/mingw/clientsim.exe build/mingw/tavisk.dll \
   "About" \
   "mp3read $mp3" \
   "mp3set title Blue in Green" \

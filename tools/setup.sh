@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # setup.sh - installs what building and testing tavisk needs on Debian 12
+#   bash tools/setup.sh          the build, the tests, the fuzzers and the release
+#   bash tools/setup.sh bench    the same and the benchmark library
 set -euo pipefail
 
 packages=(
   cmake make g++ libgtest-dev clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686 wine wine32:i386
   lame libtag1-dev pkg-config python3 python3-mutagen ffmpeg e2fsprogs
-  libbenchmark-dev strace
+  id3v2 eyed3
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(libbenchmark-dev strace)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,4 +27,5 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# through env: sudo would drop a variable set in front of it
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -91,10 +91,8 @@ void readlimit(benchmark::State &state)
     }
 }
 
-// state.range(0): 1 for a UTF-8 client, 0 for a code page client
-void readcommandbench(benchmark::State &state)
+void readcommandbench(benchmark::State &state, textmode mode)
 {
-    textmode mode = state.range(0) ? textutf8 : textcodepage;
     char data[900];
     size_t i = 0;
     for (auto _ : state) {
@@ -106,11 +104,10 @@ void readcommandbench(benchmark::State &state)
 
 // A field command with ASCII text, where a UTF-8 client must cost nothing
 // over a code page client; and with Latin letters, which are converted.
-void settextbench(benchmark::State &state)
+void settextbench(benchmark::State &state, textmode mode, bool latin)
 {
-    textmode mode = state.range(0) ? textutf8 : textcodepage;
-    const char *line = state.range(1) ? "title Mot\xc3\xb6rhead Caf\xc3\xa9 Cr\xc3\xa8me"
-                                      : "title Blue in Green, Kind of Bl";
+    const char *line = latin ? "title Mot\xc3\xb6rhead Caf\xc3\xa9 Cr\xc3\xa8me"
+                             : "title Blue in Green, Kind of Bl";
     char data[900];
     for (auto _ : state) {
         strcpy(data, line);
@@ -273,11 +270,11 @@ int main(int argc, char **argv)
     argc--;
     argv++;
     benchmark::RegisterBenchmark("read/limit", readlimit);
-    benchmark::RegisterBenchmark("read/tavisk", readcommandbench)->Arg(1);
-    benchmark::RegisterBenchmark("read/codepage", readcommandbench)->Arg(0);
-    benchmark::RegisterBenchmark("settext/ascii/codepage", settextbench)->Args({0, 0});
-    benchmark::RegisterBenchmark("settext/ascii/utf8", settextbench)->Args({1, 0});
-    benchmark::RegisterBenchmark("settext/latin/utf8", settextbench)->Args({1, 1});
+    benchmark::RegisterBenchmark("read/tavisk", readcommandbench, textutf8);
+    benchmark::RegisterBenchmark("read/codepage", readcommandbench, textcodepage);
+    benchmark::RegisterBenchmark("settext/ascii/codepage", settextbench, textcodepage, false);
+    benchmark::RegisterBenchmark("settext/ascii/utf8", settextbench, textutf8, false);
+    benchmark::RegisterBenchmark("settext/latin/utf8", settextbench, textutf8, true);
     benchmark::RegisterBenchmark("read/taglib", taglibread);
     benchmark::RegisterBenchmark("readbysize/tavisk", readbysize)->DenseRange(0, 2);
     benchmark::RegisterBenchmark("replace/limit", writelimitreplace);

@@ -46,17 +46,17 @@ TEST(utf8valid, acceptsonlyshortestformsofcharacters)
         {"", true},
         {"plain ascii \x01", true},
         {"caf\xc3\xa9", true},
-        {"\xe2\x82\xac", true},                      // €
-        {"\xf0\x9f\x98\x80", true},                  // 😀
-        {"\xf4\x8f\xbf\xbf", true},                  // U+10FFFF
-        {"caf\xe9", false},                          // Latin-1
-        {"\xc0\xaf", false},                         // overlong /
-        {"\xe0\x80\xaf", false},                     // overlong /
-        {"\xed\xa0\x80", false},                     // a surrogate
-        {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
-        {"\xe2\x82", false},                         // cut short
-        {"\x80", false},                             // a lone continuation
-        {"\xf8\x88\x80\x80\x80", false},             // five bytes
+        {"\xe2\x82\xac", true},          // €
+        {"\xf0\x9f\x98\x80", true},      // 😀
+        {"\xf4\x8f\xbf\xbf", true},      // U+10FFFF
+        {"caf\xe9", false},              // Latin-1
+        {"\xc0\xaf", false},             // overlong /
+        {"\xe0\x80\xaf", false},         // overlong /
+        {"\xed\xa0\x80", false},         // a surrogate
+        {"\xf4\x90\x80\x80", false},     // past U+10FFFF
+        {"\xe2\x82", false},             // cut short
+        {"\x80", false},                 // a lone continuation
+        {"\xf8\x88\x80\x80\x80", false}, // five bytes
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.valid, utf8valid(c.text)) << c.text;
@@ -73,7 +73,13 @@ TEST(storetext, utf8clientbycharacter)
     } cases[] = {
         {"ascii", "Blue in Green", 31, "Blue in Green", true},
         {"latin", "Mot\xc3\xb6rhead Caf\xc3\xa9", 31, "Mot\xf6rhead Caf\xe9", true},
-        {"euro", "\xe2\x82\xac" "100", 31, "\x80" "100", true},
+        {"euro",
+         "\xe2\x82\xac"
+         "100",
+         31,
+         "\x80"
+         "100",
+         true},
         {"oelig", "\xc5\x92uvre", 31, "\x8cuvre", true},
         // one character outside the code page keeps the whole value UTF-8
         {"doubleacute", "\xc5\x91", 31, "\xc5\x91", true},
@@ -130,7 +136,8 @@ TEST(showtext, codepagebytesbecomeutf8)
         {"undefinedbyte", "\x81", "\xc2\x81"},
         {"utf8fromawriter", "\xd0\x9f\xd1\x80\xd0\xb8", "\xd0\x9f\xd1\x80\xd0\xb8"},
         {"utf8cutbyanother", "caf\xc3", "caf\xc3\x83"},
-        {"longest", std::string(30, '\x80'), [] {
+        {"longest", std::string(30, '\x80'),
+         [] {
              std::string s;
              for (int i = 0; i < 30; i++)
                  s += "\xe2\x82\xac";

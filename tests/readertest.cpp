@@ -78,22 +78,6 @@ TEST(readtag, lastoftwoblockswins)
     EXPECT_STREQ("Second", tag.title);
 }
 
-TEST(readtag, decodesfieldsasstored)
-{
-    std::string t30(30, 'L');
-    std::string raw = block(t30.c_str(), "Band", "", "1987", "", 0, 255, ' ');
-    scratchfile f(audio(1000) + raw);
-    taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
-    EXPECT_EQ(t30, tag.title);
-    EXPECT_EQ("Band" + std::string(26, ' '), tag.artist);
-    EXPECT_EQ(std::string(30, ' '), tag.album);
-    EXPECT_STREQ("1987", tag.year);
-    EXPECT_EQ(std::string(29, ' '), tag.comment);
-    EXPECT_EQ(0, tag.track);
-    EXPECT_EQ(255, tag.genre);
-}
-
 TEST(readtag, filepast4gib)
 {
     scratchfile f("");

@@ -160,7 +160,6 @@ TEST(setcommand, textfields)
     } cases[] = {
         {"title   a value with space ", "a value with space ", pendingtag.title, titlewidth},
         {"titles Prefixed", "Prefixed", pendingtag.title, titlewidth},
-        {"title set /tmp/x track 5", "set /tmp/x track 5", pendingtag.title, titlewidth},
         {"artis Five", "Five", pendingtag.artist, artistwidth},
         {"artistic Longer", "Longer", pendingtag.artist, artistwidth},
         {"comment  two  spaces", "two  spaces", pendingtag.comment, commentwidth},

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "faultseam.h"
 #include "scratchfile.h"
 #include "tag/reader.h"
 #include "tag/writer.h"
@@ -147,6 +148,24 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     scratchfile z(untagged, "zero.mp3");
     EXPECT_EQ(0, inchild([&] { return writetag(z.path(), pathcodepage, newtag); }, false, 1000));
     EXPECT_EQ(untagged, z.bytes());
+}
+
+TEST(writetag, closethatfailsafterawholewrite)
+{
+    // the whole block went in, but the system reports an error on close: the
+    // writer says so, and the block is in the file
+    for (std::string before : {audio(600), audio(600) + block("Old")}) {
+        scratchfile f(before);
+        failnextclose();
+        EXPECT_FALSE(writetag(f.path(), pathcodepage, newtag));
+        EXPECT_EQ(audio(600) + blockof(newtag), f.bytes());
+    }
+    // the reader has nothing to lose: a failed close does not change its answer
+    scratchfile f(audio(300) + block("Kept"));
+    taginfo tag;
+    failnextclose();
+    EXPECT_EQ(tagfound, readtag(f.path(), pathcodepage, tag));
+    EXPECT_STREQ("Kept", tag.title);
 }
 
 TEST(writetag, filepast4gib)

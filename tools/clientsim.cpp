@@ -174,9 +174,9 @@ void unloaddll(host &h, int n)
 
 struct callresult {
     int rc;
-    bool guardok;  // the bytes past the buffer are untouched
-    bool tailok;   // the bytes past the reply's zero are untouched
-    int leftover;  // bytes of arguments left on the stack
+    bool guardok; // the bytes past the buffer are untouched
+    bool tailok;  // the bytes past the reply's zero are untouched
+    int leftover; // bytes of arguments left on the stack
     bool ok() const { return rc == 3 && guardok && tailok && leftover == 0; }
 };
 
@@ -322,8 +322,8 @@ bool barelyread(const char *path)
 // reading and writing, position, read the old block, position, write, close.
 bool barelywrite(const char *path)
 {
-    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
     LARGE_INTEGER move, pos;
     move.QuadPart = -128;
     char block[128];
@@ -478,7 +478,8 @@ void runline(host &h, char *line)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fputs("usage: clientsim <dll> [line ...]   (lines from stdin when none are given)\n", stderr);
+        fputs("usage: clientsim <dll> [line ...]   (lines from stdin when none are given)\n",
+              stderr);
         return 2;
     }
     static host h;

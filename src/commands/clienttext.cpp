@@ -51,12 +51,14 @@ static int utf8encode(unsigned c, unsigned char *out)
     return 3;
 }
 
-static bool isascii(const unsigned char *s)
+// Returns the length of text if it is plain ASCII, else -1.
+static int asciilength(const unsigned char *text)
 {
+    const unsigned char *s = text;
     for (; *s; s++)
         if (*s >= 0x80)
-            return false;
-    return true;
+            return -1;
+    return static_cast<int>(s - text);
 }
 
 bool utf8valid(const char *text)
@@ -64,6 +66,10 @@ bool utf8valid(const char *text)
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     unsigned c;
     while (*s) {
+        if (*s < 0x80) {
+            s++;
+            continue;
+        }
         int n = utf8decode(s, &c);
         if (n == 0)
             return false;
@@ -130,11 +136,10 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     memset(field, 0, width);
     unsigned char *out = reinterpret_cast<unsigned char *>(field);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(value);
-    if (mode == textcodepage || isascii(in)) {
-        size_t len = strlen(value);
-        bool whole = len <= static_cast<size_t>(capacity);
-        memcpy(field, value, whole ? len : capacity);
-        return whole;
+    int len = mode == textcodepage ? static_cast<int>(strlen(value)) : asciilength(in);
+    if (len >= 0) {
+        memcpy(field, value, len <= capacity ? len : capacity);
+        return len <= capacity;
     }
     if (utf8valid(value)) {
         int stored = copycodepage(out, capacity, in);

@@ -67,8 +67,8 @@ static rawfile openexisting(const char *path, pathcoding coding, DWORD access, D
     // only where the code page's reading names no file at all. A file that
     // exists and refuses (access denied, a sharing violation) is the answer.
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (coding == pathcodepage && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
-        hashighbyte(path))
+    if (coding == pathcodepage &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path))
         h = openname(path, CP_UTF8, access, share);
     return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
 }

@@ -1,8 +1,6 @@
 """dlltest.py - tavisk.dll loaded and called under wine the way the client does it."""
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import winedll
@@ -20,23 +18,7 @@ def tearDownModule():
     winedll.stop()
 
 
-class dlltest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tavisk-dll-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def file(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
+class dlltest(winedll.scratchcase):
     def assertclean(self, results):
         for r in results:
             self.assertEqual(3, r.rc, r.name)
@@ -181,21 +163,6 @@ class dlltest(unittest.TestCase):
         self.assertEqual([b"E:FAILURE"] * 5 + [b"E:NO_TAG"], [r.data for r in got])
         self.assertEqual([], os.listdir(self.dir))
 
-    def test_readonlyfile(self):
-        before = bytes(300) + SONGBLOCK.replace(b"Song", b"Old!")
-        mp3 = self.file("ro.mp3", before)
-        os.chmod(mp3, 0o444)
-        immutable = os.geteuid() == 0  # root writes through a mode of 444
-        if immutable and subprocess.run(["chattr", "+i", mp3]).returncode != 0:
-            self.skipTest("this file system has no immutable flag, and root ignores the mode")
-        try:
-            got = runfields(["mp3set set " + winpath(mp3)])
-        finally:
-            if immutable:
-                subprocess.run(["chattr", "-i", mp3], check=True)
-        self.assertEqual(b"E:FAILURE", got[0].data)
-        self.assertEqual(before, self.read(mp3))
-
     def test_shortmissinganddirectory(self):
         missing = os.path.join(self.dir, "missing.mp3")
         short = self.file("short.mp3", b"\xff" * 50)  # a position 128 before its end is refused
@@ -216,6 +183,25 @@ class dlltest(unittest.TestCase):
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)
         self.assertIn(":random calls=6000 bad=0", out)
+
+
+class readonlytest(winedll.scratchcase):
+    """Apart, so that ctest shows it as skipped where it cannot run."""
+
+    def test_readonlyfile(self):
+        before = bytes(300) + SONGBLOCK.replace(b"Song", b"Old!")
+        mp3 = self.file("ro.mp3", before)
+        os.chmod(mp3, 0o444)
+        immutable = os.geteuid() == 0  # root writes through a mode of 444
+        if immutable and subprocess.run(["chattr", "+i", mp3]).returncode != 0:
+            self.skipTest("this file system has no immutable flag, and root ignores the mode")
+        try:
+            got = runfields(["mp3set set " + winpath(mp3)])
+        finally:
+            if immutable:
+                subprocess.run(["chattr", "-i", mp3], check=True)
+        self.assertEqual(b"E:FAILURE", got[0].data)
+        self.assertEqual(before, self.read(mp3))
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@ Wine takes its ANSI code page from LC_ALL: C.UTF-8 gives 1252, ru_RU.UTF-8
 7.x client (UTF-8) and of a 6.x client (the code page itself).
 """
 import os
-import shutil
-import tempfile
 import unittest
 
 import winedll
@@ -68,30 +66,17 @@ def shown(field, codepage):
         return field.decode(codepage).encode("utf-8")
 
 
-class texttest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        winedll.start()
+def setUpModule():
+    winedll.start()
 
-    @classmethod
-    def tearDownClass(cls):
-        winedll.stop()
 
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="tavisk-text-")
+def tearDownModule():
+    winedll.stop()
 
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
-    def file(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
+class texttest(winedll.scratchcase):
     def block(self, path):
-        with open(path, "rb") as f:
-            return f.read()[-128:]
+        return self.read(path)[-128:]
 
     def fieldof(self, block, key):
         start, width = {"title": (3, 30), "artist": (33, 30), "year": (93, 4),
@@ -174,10 +159,9 @@ class texttest(unittest.TestCase):
                         holder.stdin.close()
                         holder.wait(timeout=120)
                         holder.stdout.close()
-                with open(right, "rb") as f:
-                    self.assertEqual(b"\xfe" * 300 + rightblock, f.read())
-                with open(twin, "rb") as f:  # appended to once, by the unheld round
-                    self.assertEqual(b"\xfd" * 300 + rightblock, f.read())
+                self.assertEqual(b"\xfe" * 300 + rightblock, self.read(right))
+                # appended to once, by the unheld round
+                self.assertEqual(b"\xfd" * 300 + rightblock, self.read(twin))
 
     def waitfor(self, holder, prefix):
         line = b""

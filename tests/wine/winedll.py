@@ -10,6 +10,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import unittest
 import wave
 
 DLL = os.environ.get("TAVISK_DLL", "")
@@ -150,3 +151,23 @@ def makemp3(path, seconds=1.0):
         data = f.read()
     assert data[-128:-125] != b"TAG", "lame wrote a tag of its own"
     return data
+
+
+class scratchcase(unittest.TestCase):
+    """A scratch folder for each test, and its files."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tavisk-%s-" % type(self).__name__)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()

@@ -27,7 +27,7 @@ wine build/mingw/clientsim.exe build/mingw/tavisk.dll \
   "mp3set year 1959" \
   "mp3set comment Kind of Blue" \
   "mp3set track 3" \
-  "mp3set genre 8" \
+  "mp3set genre Jazz" \
   "mp3set set $mp3" \
   "mp3read $mp3"
 

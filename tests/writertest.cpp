@@ -168,6 +168,19 @@ TEST(writetag, closethatfailsafterawholewrite)
     EXPECT_STREQ("Kept", tag.title);
 }
 
+TEST(writetag, filethatgrowsduringthewriteisleftalone)
+{
+    // another program appends while the writer looks (a download in progress):
+    // the last 128 bytes it saw are no longer the last, so nothing is written
+    const std::string chunk = audio(4096);
+    for (std::string before : {audio(1000), audio(1000) + block("Old")}) {
+        scratchfile f(before);
+        growonnextread(f.path(), chunk.data(), static_cast<int>(chunk.size()));
+        EXPECT_FALSE(writetag(f.path(), pathcodepage, newtag));
+        EXPECT_EQ(before + chunk, f.bytes());
+    }
+}
+
 TEST(writetag, filepast4gib)
 {
     const off_t size = (off_t(1) << 32) + 1000;

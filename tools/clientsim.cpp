@@ -20,6 +20,9 @@
 //   :free                 FreeLibrary
 //   :section              whether the named section "mIRC" exists
 //   :acp                  the system's ANSI code page
+//   :winnames             the DLL's CreateFileW refuses, as Windows does, names of
+//                         MAX_PATH characters or more without the \\?\ prefix
+//   :lastname             the last name the DLL gave CreateFileW since :winnames
 //   :junk on|off          junk in the five arguments besides data, or nulls (the default)
 //   :lock PATH            open PATH without sharing, until :unlock
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
@@ -248,6 +251,81 @@ void command(host &h, char *line)
     putchar('\n');
 }
 
+// The DLL's own CreateFileW, as Windows itself would take it. Wine opens a
+// name of MAX_PATH characters or more even without the \\?\ prefix, which
+// Windows refuses; :winnames puts this rule back in front of the DLL's
+// imported CreateFileW and keeps the last name it was given.
+typedef HANDLE(WINAPI *createfilew)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                    HANDLE);
+createfilew realcreatefilew;
+wchar_t lastname[32768];
+
+HANDLE WINAPI windowscreatefilew(LPCWSTR name, DWORD access, DWORD share,
+                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                 HANDLE templ)
+{
+    lstrcpynW(lastname, name, 32768);
+    bool prefixed = name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\';
+    if (lstrlenW(name) >= MAX_PATH && !prefixed) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return realcreatefilew(name, access, share, security, disposition, flags, templ);
+}
+
+// Points the DLL's import of func from dllname at hook; returns the function
+// it imported before, or NULL if it imports no such function by name.
+void *hookimport(HMODULE dll, const char *dllname, const char *func, void *hook)
+{
+    BYTE *base = reinterpret_cast<BYTE *>(dll);
+    IMAGE_NT_HEADERS *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(
+        base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
+    IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    IMAGE_IMPORT_DESCRIPTOR *imp =
+        reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
+    for (; dir.VirtualAddress && imp->Name; imp++) {
+        if (lstrcmpiA(reinterpret_cast<char *>(base + imp->Name), dllname) != 0)
+            continue;
+        IMAGE_THUNK_DATA *names =
+            reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
+        IMAGE_THUNK_DATA *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData; names++, slots++) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            IMAGE_IMPORT_BY_NAME *byname =
+                reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<char *>(byname->Name), func) != 0)
+                continue;
+            DWORD old;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+            void *was = reinterpret_cast<void *>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<DWORD>(hook);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            return was;
+        }
+    }
+    return NULL;
+}
+
+void winnames(host &h)
+{
+    void *was = h.dll ? hookimport(h.dll, "KERNEL32.dll", "CreateFileW",
+                                   reinterpret_cast<void *>(windowscreatefilew))
+                      : NULL;
+    if (was && was != reinterpret_cast<void *>(windowscreatefilew))
+        realcreatefilew = reinterpret_cast<createfilew>(was);
+    printf(":winnames %s\n", was ? "on" : "missing");
+}
+
+void printlastname()
+{
+    static char utf8[32768 * 3];
+    WideCharToMultiByte(CP_UTF8, 0, lastname, -1, utf8, sizeof utf8, NULL, NULL);
+    fputs(":lastname ", stdout);
+    printescaped(reinterpret_cast<unsigned char *>(utf8));
+    putchar('\n');
+}
+
 void lockfile(host &h, const char *path, DWORD access, DWORD share, const char *what)
 {
     if (h.lock != INVALID_HANDLE_VALUE)
@@ -429,6 +507,10 @@ void directive(host &h, char *line)
         printf(":section %s\n", s ? "present" : "absent");
         if (s)
             CloseHandle(s);
+    } else if ((a = argof(line, ":winnames")) && !*a) {
+        winnames(h);
+    } else if ((a = argof(line, ":lastname")) && !*a) {
+        printlastname();
     } else if ((a = argof(line, ":acp")) && !*a) {
         printf(":acp %u\n", GetACP());
     } else if ((a = argof(line, ":junk")) && (!strcmp(a, "on") || !strcmp(a, "off"))) {

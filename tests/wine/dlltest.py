@@ -143,16 +143,27 @@ class dlltest(winedll.scratchcase):
             self.assertEqual(bytes(4) + b"TAGTwice", f.read(12))
 
     def test_longpath(self):
-        # a folder tree deeper than MAX_PATH: opened in its \\?\ form
+        # a folder tree deeper than MAX_PATH: opened in its \\?\ form. Wine would open
+        # it without; :winnames makes the DLL's CreateFileW refuse that, as Windows does
         deep = self.dir
         while len(winpath(deep)) < 300:
             deep = os.path.join(deep, "a folder of music %d" % len(deep))
         os.makedirs(deep)
         mp3 = self.file(os.path.join(deep, "song.mp3"), b"\xff" * 300)
-        got = runfields(["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
-        self.assertGreater(len(winpath(mp3)), 300)
+        short = self.file("short.mp3", b"\xff" * 300)
+        unc = "\\\\server\\share\\" + "d" * 250 + "\\song.mp3"
+        out = run([":winnames"] + FIELDS + ["mp3set set " + winpath(mp3), ":lastname",
+                                            "mp3read " + winpath(mp3), "mp3read " + winpath(short),
+                                            ":lastname", "mp3read " + unc, ":lastname"])
+        self.assertIn(":winnames on", out)
+        got = replies(out)[6:]
         self.assertEqual(b"S:DONE", got[0].data)
         self.assertEqual(b"Song", got[1].fields()[0])
+        self.assertEqual(b"E:NO_TAG", got[3].data)
+        names = [winedll.unescape(l[len(":lastname "):]).decode() for l in out
+                 if l.startswith(":lastname")]
+        self.assertEqual(["\\\\?\\" + winpath(mp3), winpath(short),
+                          "\\\\?\\UNC\\server\\share\\" + "d" * 250 + "\\song.mp3"], names)
         self.assertEqual(b"\xff" * 300 + SONGBLOCK, self.read(mp3))
 
     def test_devicesarenotwritten(self):

@@ -24,7 +24,8 @@ static bool absolute(const wchar_t *name)
 // left as they came.
 static const wchar_t *longform(const wchar_t *name)
 {
-    if (lstrlenW(name) < MAX_PATH - 12 && absolute(name))
+    // making a name full never lengthens one that is absolute already
+    if (lstrlenW(name) < MAX_PATH && absolute(name))
         return name;
     if (name[0] == L'\\' && name[1] == L'\\' && (name[2] == L'?' || name[2] == L'.'))
         return name;

@@ -89,6 +89,20 @@ class texttest(winedll.scratchcase):
             with self.subTest(codepage):
                 self.assertIn(":acp " + codepage[2:], run([":acp"], env=env(lcall)))
 
+    def test_loadrecordtellshowtheclientspeaks(self):
+        # 7.0 and later speak UTF-8; older clients, a null record and no LoadDll at all,
+        # the code page. The same code page tag reads back either way.
+        mp3 = self.file("r.mp3", b"\xff" * 200 + winedll.tagblock(b"Caf\xe9"))
+        read = "mp3read " + winpath(mp3)
+        out = run([":loaddll 7.64", read, ":loaddll 7.0", read, ":loaddll 6.35", read,
+                   ":loaddll 5.91", read, ":loaddll null", read, ":loaddll 7.64",
+                   ":unloaddll 0", ":free", ":open", read])
+        titles = [r.fields()[0] for r in replies(out)]
+        utf8, cp = "Café".encode("utf-8"), "Café".encode("cp1252")
+        self.assertEqual([utf8, utf8, cp, cp, cp, cp], titles)
+        self.assertTrue(all(l.endswith("keep=1 unicode=0") for l in out
+                            if l.startswith(":loaddll")), out)
+
     def test_utf8clientineachcodepage(self):
         base = ["mp3set title x", "mp3set artist x", "mp3set year 1", "mp3set comment x",
                 "mp3set track 1", "mp3set genre 1"]

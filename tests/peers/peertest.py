@@ -97,13 +97,18 @@ class peertest(unittest.TestCase):
                           "year": "1999", "comment": "Written by tavisk", "track": "7",
                           "genre": "Rock"}, mutagenread(path))
 
+    def withcomment(self, name, comment):
+        """An MP3 that tavisk tags with track 7 and comment; returns its path."""
+        path, audio = self.mp3(name)
+        self.tavset(path, [("title", "T"), ("artist", "A"), ("year", "2000"),
+                           ("comment", comment), ("track", "7"), ("genre", "1")])
+        self.assertaudiokept(path, audio)
+        return path
+
     def test_commentof29characters(self):
         # byte 125 holds the 29th character: to the peers the block is ID3v1.0
-        path, audio = self.mp3("c29.mp3")
         c29 = "abcdefghijklmnopqrstuvwxyz123"
-        self.tavset(path, [("title", "T"), ("artist", "A"), ("year", "2000"), ("comment", c29),
-                           ("track", "7"), ("genre", "1")])
-        self.assertaudiokept(path, audio)
+        path = self.withcomment("c29.mp3", c29)
         taglib = taglibread(path)
         self.assertEqual(c29.encode() + b"\x07", taglib[b"comment"])  # the track byte joins it
         self.assertEqual(b"0", taglib[b"track"])
@@ -115,11 +120,8 @@ class peertest(unittest.TestCase):
 
     def test_longercommentkeepsthetrack(self):
         # more than 29 characters: cut to 28, so byte 125 stays zero
-        path, audio = self.mp3("c40.mp3")
         url = "https://example.org/music/album/track-07"
-        self.tavset(path, [("title", "T"), ("artist", "A"), ("year", "2000"), ("comment", url),
-                           ("track", "7"), ("genre", "1")])
-        self.assertaudiokept(path, audio)
+        path = self.withcomment("c40.mp3", url)
         taglib = taglibread(path)
         self.assertEqual([url[:28].encode(), b"7"], [taglib[b"comment"], taglib[b"track"]])
         mut = mutagenread(path)

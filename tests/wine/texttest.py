@@ -8,7 +8,7 @@ import os
 import unittest
 
 import winedll
-from winedll import replies, run, winpath
+from winedll import replies, run, runfields, winpath
 
 CODEPAGES = [("C.UTF-8", "cp1252"), ("ru_RU.UTF-8", "cp1251"), ("ja_JP.UTF-8", "cp932")]
 CAPACITY = {"title": 30, "artist": 30, "year": 4, "comment": 29}
@@ -111,17 +111,16 @@ class texttest(winedll.scratchcase):
                 with self.subTest(codepage=codepage, key=key, value=value):
                     mp3 = self.file("u.mp3", b"\xff" * 200)
                     line = ("mp3set %s %s" % (key, value)).encode("utf-8")
-                    got = replies(run([":loaddll 7.64"] + base + [line, "mp3set set " + winpath(mp3),
-                                                                  "mp3read " + winpath(mp3)],
-                                      env=env(lcall)))
+                    kept, done, read = runfields(
+                        [line, "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)],
+                        fields=base, start=[":loaddll 7.64"], env=env(lcall))
                     want = stored(value, codepage, CAPACITY[key])
-                    block = self.block(mp3)
-                    self.assertEqual(want, self.fieldof(block, key))
-                    self.assertEqual(b"S:DONE", got[7].data)
+                    self.assertEqual(want, self.fieldof(self.block(mp3), key))
+                    self.assertEqual(b"S:DONE", done.data)
                     # the set reply and the read show the stored text as UTF-8
-                    self.assertEqual(shown(want, codepage), got[6].data)
+                    self.assertEqual(shown(want, codepage), kept.data)
                     position = {"title": 0, "artist": 1, "year": 5, "comment": 6}[key]
-                    self.assertEqual(shown(want, codepage), got[8].fields()[position])
+                    self.assertEqual(shown(want, codepage), read.fields()[position])
 
     def test_codepageclientineachcodepage(self):
         # a 6.x client sends the code page's own bytes, and gets them back
@@ -134,13 +133,13 @@ class texttest(winedll.scratchcase):
                     mp3 = self.file("c.mp3", b"\xff" * 200)
                     start = [":loaddll " + version] if version else [":unloaddll 0", ":free",
                                                                      ":open"]
-                    got = replies(run(start + [b"mp3set title " + title] + winedll.FIELDS[1:] +
-                                      ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)],
-                                      env=env(lcall)))
-                    self.assertEqual(title, got[0].data)
-                    self.assertEqual(b"S:DONE", got[6].data)
+                    kept, done, read = runfields(
+                        [b"mp3set title " + title, "mp3set set " + winpath(mp3),
+                         "mp3read " + winpath(mp3)], start=start, env=env(lcall))
+                    self.assertEqual(title, kept.data)
+                    self.assertEqual(b"S:DONE", done.data)
                     self.assertEqual(title, self.fieldof(self.block(mp3), "title"))
-                    self.assertEqual(title, got[7].fields()[0])
+                    self.assertEqual(title, read.fields()[0])
 
     def test_twinnames(self):
         # "Ã©.mp3" is how a broken unzip names "é.mp3"; both lie in one folder
@@ -157,17 +156,18 @@ class texttest(winedll.scratchcase):
                     if holder:
                         self.assertEqual(b":lock ok", self.waitfor(holder, b":lock"))
                     # a UTF-8 client names é.mp3 and only é.mp3
-                    got = replies(run([":loaddll 7.64"] + fields + [b"mp3set set " + utf8,
-                                                                    b"mp3read " + utf8]))
-                    self.assertEqual(b"S:DONE", got[6].data)
-                    self.assertEqual(b"Right", got[7].fields()[0])
+                    done, read = runfields([b"mp3set set " + utf8, b"mp3read " + utf8],
+                                           fields=fields, start=[":loaddll 7.64"])
+                    self.assertEqual(b"S:DONE", done.data)
+                    self.assertEqual(b"Right", read.fields()[0])
                     # a 6.x client's bytes C3 A9 are the twin's name in its code page:
                     # written when it can be, a failure when held, never the other file
-                    got = replies(run([":loaddll 6.35"] + fields + [b"mp3set set " + utf8]))
-                    self.assertEqual(b"E:FAILURE" if held else b"S:DONE", got[6].data)
+                    done, = runfields([b"mp3set set " + utf8], fields=fields,
+                                      start=[":loaddll 6.35"])
+                    self.assertEqual(b"E:FAILURE" if held else b"S:DONE", done.data)
                     # and the 6.x client's own é names é.mp3
-                    got = replies(run([":loaddll 6.35"] + [b"mp3read " + cp]))
-                    self.assertEqual(b"Right", got[0].fields()[0])
+                    read, = runfields([b"mp3read " + cp], fields=(), start=[":loaddll 6.35"])
+                    self.assertEqual(b"Right", read.fields()[0])
                 finally:
                     if holder:
                         holder.stdin.close()

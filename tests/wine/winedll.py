@@ -111,9 +111,10 @@ FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
           "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
 
 
-def runfields(lines, fields=FIELDS, **kw):
-    """Sets the six fields, then runs lines; returns the replies to lines."""
-    return replies(run(list(fields) + list(lines), **kw))[len(fields):]
+def runfields(lines, fields=FIELDS, start=(), **kw):
+    """Runs the directives in start, sets the fields, then runs lines; returns the
+    replies to lines."""
+    return replies(run(list(start) + list(fields) + list(lines), **kw))[len(fields):]
 
 
 def tagblock(title=b"", artist=b"", album=b"", year=b"", comment=b"", track=0, genre=0,

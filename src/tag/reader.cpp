@@ -3,7 +3,8 @@
 
 #include <string.h>
 
-static const char apefooter[] = "APETAGEX";
+// The eight bytes that begin an APEv2 header and an APEv2 footer alike.
+static const char apepreamble[] = "APETAGEX";
 
 // An APEv2 tag of exactly 131 bytes puts the "TAG" of its "APETAGEX" where
 // the ID3v1 marker would be. Taking it for a tag would show garbage and let
@@ -11,12 +12,12 @@ static const char apefooter[] = "APETAGEX";
 static bool isapeheader(rawfile f, const tagblock &block)
 {
     const char *bytes = reinterpret_cast<const char *>(&block);
-    if (memcmp(bytes, apefooter + 3, 5) != 0)
+    if (memcmp(bytes, apepreamble + 3, 5) != 0)
         return false;
     char ape[3];
     // a file of 128 bytes cannot be positioned 131 before its end
     return rawseekend(f, -(tagsize + 3)) >= 0 && rawread(f, ape, 3) == 3 &&
-           memcmp(ape, apefooter, 3) == 0;
+           memcmp(ape, apepreamble, 3) == 0;
 }
 
 tagstatus findblock(rawfile f, tagblock &block, int64_t *start)

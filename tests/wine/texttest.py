@@ -46,14 +46,13 @@ def stored(value, codepage, capacity):
         units = [c.encode(codepage) for c in value]
     except UnicodeEncodeError:
         units = [c.encode("utf-8") for c in value]
-    for cap in (capacity, 28) if capacity == 29 else (capacity,):
-        out = b""
-        for u in units:
-            if len(out) + len(u) > cap:
-                break
-            out += u
-        if len(out) == len(b"".join(units)) or cap != 29:
-            return out
+    if capacity == 29 and len(b"".join(units)) > 29:
+        capacity = 28
+    out = b""
+    for u in units:
+        if len(out) + len(u) > capacity:
+            break
+        out += u
     return out
 
 

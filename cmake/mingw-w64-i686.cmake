@@ -1,4 +1,4 @@
-# mingw-w64-i686.cmake - cross build for 32-bit Windows, the only kind of DLL the client loads
+# mingw-w64-i686.cmake - cross build for 32-bit Windows: tavisk.dll, for mIRC and 32-bit AdiIRC
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)

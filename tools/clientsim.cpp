@@ -29,14 +29,24 @@
 //   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
 //   :unlock
 //   :random SEED N        N random lines of up to 899 bytes to mp3read and mp3set
+//   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 15) the command
+//                         LINE and the reply WANT it must give (escaped alike)
+//   :go ROUNDS            starts every thread with a stream at the same moment,
+//                         each running its stream ROUNDS times with a buffer of
+//                         its own, and prints per thread the calls and the bad
+//                         ones (wrong reply, result or flags), then forgets them
 //   :benchread PATH N     N reads through mp3read against N bare Win32 reads
 //   :benchset PREFIX N    writes through mp3set set against bare Win32 writes,
 //                         over the files PREFIX0.mp3 to PREFIX<N-1>.mp3
+// The load record is placed against a page that cannot be read, sized as the
+// client of that version makes it, so reading past it faults.
 // At the start the DLL is loaded and LoadDll called as by a 7.64 client; at
 // the end, if still loaded, UnloadDll(0) and FreeLibrary, as the client
 // does on /dll -u.
 #include <windows.h>
 
+#include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,19 +69,34 @@ constexpr int guardsize = 64;
 constexpr unsigned char guardbyte = 0xA5;
 constexpr unsigned char fillbyte = 0xCC;
 
+// A data buffer with its guard bytes behind it.
+typedef unsigned char databuffer[datasize + guardsize];
+
 struct host {
     const char *dllpath;
     HMODULE dll;
     bool junk;
     HANDLE lock;
-    loadinfo info;
-    unsigned char buffer[datasize + guardsize];
+    loadinfo *record; // ends where a page that cannot be read begins
+    databuffer buffer;
 };
 
+#ifdef _WIN64
+// x86-64 has one convention, and its caller cleans the stack: there is
+// nothing to measure, only that the export answers.
+int callstdcall(void *fn, const uintptr_t *args, int n, int *leftover)
+{
+    *leftover = 0;
+    if (n == 1)
+        return reinterpret_cast<int (*)(uintptr_t)>(fn)(args[0]);
+    typedef int (*command)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
+    return reinterpret_cast<command>(fn)(args[0], args[1], args[2], args[3], args[4], args[5]);
+}
+#else
 // Calls fn with n 32-bit arguments under the standard convention and
 // reports in *leftover how many bytes of arguments the callee left on the
 // stack: 0 for a correct stdcall function.
-int callstdcall(void *fn, const DWORD *args, int n, int *leftover)
+int callstdcall(void *fn, const uintptr_t *args, int n, int *leftover)
 {
     int result, delta;
     asm volatile("mov %%esp, %%esi\n\t"
@@ -93,6 +118,7 @@ int callstdcall(void *fn, const DWORD *args, int n, int *leftover)
     *leftover = delta;
     return result;
 }
+#endif
 
 void printescaped(const unsigned char *text)
 {
@@ -137,8 +163,23 @@ void *exportof(host &h, const char *name)
     return h.dll ? reinterpret_cast<void *>(GetProcAddress(h.dll, name)) : NULL;
 }
 
+// The size of the record a client of version major.minor hands LoadDll:
+// before 7.0 it ends after mKeep, mBeta comes with 7.51 and mBytes with 7.64.
+size_t recordsize(unsigned major, unsigned minor)
+{
+    if (major < 7)
+        return offsetof(loadinfo, mUnicode);
+    if (major == 7 && minor < 51)
+        return offsetof(loadinfo, mBeta);
+    if (major == 7 && minor < 64)
+        return offsetof(loadinfo, mBytes);
+    return sizeof(loadinfo);
+}
+
 // The record a client of version major.minor hands LoadDll: mKeep TRUE,
-// mUnicode FALSE (the client's default), mBytes the size of its buffer.
+// mUnicode FALSE (the client's default), mBytes twice the buffer, as 7.64
+// to 7.83 and AdiIRC report it. "null" hands NULL. 5.8 to 6.2 report their
+// version wrong (a major of 0, 6.1 as 6.01): "0.0" and "6.01" play them.
 void loaddll(host &h, const char *version)
 {
     void *fn = exportof(h, "LoadDll");
@@ -152,14 +193,28 @@ void loaddll(host &h, const char *version)
         printf(":loaddll %s unknown\n", version);
         return;
     }
-    h.info.mVersion = major | minor << 16;
-    h.info.mKeep = TRUE;
-    h.info.mUnicode = FALSE;
-    h.info.mBytes = datasize;
-    DWORD arg = null ? 0 : reinterpret_cast<DWORD>(&h.info);
+    static unsigned char *pages;
+    if (!pages) {
+        pages = static_cast<unsigned char *>(
+            VirtualAlloc(NULL, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old);
+    }
+    size_t size = recordsize(major, minor);
+    memset(pages, 0, 4096);
+    loadinfo full = {};
+    full.mVersion = major | minor << 16;
+    full.mKeep = TRUE;
+    full.mUnicode = FALSE;
+    full.mBytes = 2 * datasize;
+    h.record = reinterpret_cast<loadinfo *>(pages + 4096 - size);
+    memcpy(h.record, &full, size);
+    uintptr_t arg = null ? 0 : reinterpret_cast<uintptr_t>(h.record);
     int leftover;
     callstdcall(fn, &arg, 1, &leftover);
-    printf(":loaddll stack=%d keep=%d unicode=%d\n", leftover, h.info.mKeep, h.info.mUnicode);
+    loadinfo after = {};
+    memcpy(&after, h.record, size);
+    printf(":loaddll stack=%d keep=%d unicode=%d\n", leftover, after.mKeep, after.mUnicode);
 }
 
 void unloaddll(host &h, int n)
@@ -169,7 +224,7 @@ void unloaddll(host &h, int n)
         puts(":unloaddll missing");
         return;
     }
-    DWORD arg = static_cast<DWORD>(n);
+    uintptr_t arg = static_cast<uintptr_t>(static_cast<DWORD>(n));
     int leftover;
     int rc = callstdcall(fn, &arg, 1, &leftover);
     printf(":unloaddll %d = %d stack=%d\n", n, rc, leftover);
@@ -183,24 +238,24 @@ struct callresult {
     bool ok() const { return rc == 3 && guardok && tailok && leftover == 0; }
 };
 
-// Calls the command export fn on text, as the client does.
-callresult runcommand(host &h, void *fn, const char *text, int len)
+// Calls the command export fn on text in buffer, as the client does.
+callresult runcall(databuffer &buffer, bool junk, void *fn, const char *text, int len)
 {
-    memset(h.buffer, fillbyte, datasize);
-    memset(h.buffer + datasize, guardbyte, guardsize);
+    memset(buffer, fillbyte, datasize);
+    memset(buffer + datasize, guardbyte, guardsize);
     if (len > datasize - 1)
         len = datasize - 1;
-    memcpy(h.buffer, text, len);
-    h.buffer[len] = 0;
+    memcpy(buffer, text, len);
+    buffer[len] = 0;
     unsigned char before[datasize];
-    memcpy(before, h.buffer, datasize);
+    memcpy(before, buffer, datasize);
 
     static char parms[datasize];
-    DWORD args[6] = {0, 0, reinterpret_cast<DWORD>(h.buffer), 0, 0, 0};
-    if (h.junk) {
+    uintptr_t args[6] = {0, 0, reinterpret_cast<uintptr_t>(buffer), 0, 0, 0};
+    if (junk) {
         args[0] = 0xDEADBEEF;
         args[1] = 0xFFFFFFFF;
-        args[3] = reinterpret_cast<DWORD>(parms);
+        args[3] = reinterpret_cast<uintptr_t>(parms);
         args[4] = 0x7FFFFFFF;
         args[5] = 0x80000000;
     }
@@ -208,12 +263,17 @@ callresult runcommand(host &h, void *fn, const char *text, int len)
     r.rc = callstdcall(fn, args, 6, &r.leftover);
     r.guardok = true;
     for (int i = datasize; i < datasize + guardsize; i++)
-        if (h.buffer[i] != guardbyte)
+        if (buffer[i] != guardbyte)
             r.guardok = false;
-    size_t replylen = strnlen(reinterpret_cast<char *>(h.buffer), datasize);
+    size_t replylen = strnlen(reinterpret_cast<char *>(buffer), datasize);
     r.tailok = replylen < datasize &&
-               memcmp(h.buffer + replylen + 1, before + replylen + 1, datasize - replylen - 1) == 0;
+               memcmp(buffer + replylen + 1, before + replylen + 1, datasize - replylen - 1) == 0;
     return r;
+}
+
+callresult runcommand(host &h, void *fn, const char *text, int len)
+{
+    return runcall(h.buffer, h.junk, fn, text, len);
 }
 
 void printflags(const callresult &r)
@@ -299,7 +359,7 @@ void *hookimport(HMODULE dll, const char *dllname, const char *func, void *hook)
             DWORD old;
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
             void *was = reinterpret_cast<void *>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<DWORD>(hook);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
             return was;
         }
@@ -379,6 +439,128 @@ void randomlines(host &h, unsigned seed, int count)
         }
     }
     printf(":random calls=%d bad=%d\n", calls, bad);
+}
+
+// Calls made from several threads at once, as $dllcall makes them: each
+// thread has its stream of calls, each call the reply it must give.
+constexpr int threadmax = 16;
+constexpr int streammax = 64;
+// a worker thread's stack is smaller than the client's own
+constexpr SIZE_T workerstack = 64 * 1024;
+
+struct streamcall {
+    void *fn;
+    char name[32];
+    char text[datasize];
+    int len;
+    char want[datasize];
+};
+
+struct caller {
+    int count;
+    streamcall calls[streammax];
+    int rounds;
+    HANDLE start;
+    databuffer buffer;
+    int done, bad;
+    int badcall;
+    callresult badresult;
+    unsigned char badreply[datasize];
+};
+caller callers[threadmax];
+
+DWORD WINAPI callerthread(void *arg)
+{
+    caller &c = *static_cast<caller *>(arg);
+    WaitForSingleObject(c.start, INFINITE);
+    for (int r = 0; r < c.rounds; r++) {
+        for (int i = 0; i < c.count; i++) {
+            const streamcall &call = c.calls[i];
+            callresult res = runcall(c.buffer, false, call.fn, call.text, call.len);
+            c.done++;
+            if (res.ok() && strcmp(reinterpret_cast<char *>(c.buffer), call.want) == 0)
+                continue;
+            if (c.bad++ == 0) {
+                c.badcall = i;
+                c.badresult = res;
+                memcpy(c.badreply, c.buffer, datasize);
+                c.badreply[datasize - 1] = 0;
+            }
+        }
+    }
+    return 0;
+}
+
+// ":thread K export data<TAB>want"
+void addcall(host &h, char *arg)
+{
+    int k = -1, used = 0;
+    char *tab = strchr(arg, '\t');
+    if (sscanf(arg, "%d %n", &k, &used) != 1 || k < 0 || k >= threadmax || !tab || !used ||
+        callers[k].count == streammax) {
+        printf(":thread %s unknown\n", arg);
+        return;
+    }
+    *tab = 0;
+    char *line = arg + used, *space = strchr(line, ' ');
+    streamcall &call = callers[k].calls[callers[k].count];
+    const char *text = space ? space + 1 : line + strlen(line);
+    int namelen = static_cast<int>(space ? space - line : strlen(line));
+    if (namelen >= static_cast<int>(sizeof call.name)) {
+        printf(":thread %d name too long\n", k);
+        return;
+    }
+    memcpy(call.name, line, namelen);
+    call.name[namelen] = 0;
+    call.fn = exportof(h, call.name);
+    if (!call.fn) {
+        printf(":thread %d %s missing\n", k, call.name);
+        return;
+    }
+    strncpy(call.text, text, datasize - 1);
+    call.text[datasize - 1] = 0;
+    call.len = unescape(call.text);
+    strncpy(call.want, tab + 1, datasize - 1);
+    call.want[datasize - 1] = 0;
+    unescape(call.want);
+    callers[k].count++;
+}
+
+void go(int rounds)
+{
+    HANDLE start = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE threads[threadmax];
+    int ids[threadmax], n = 0;
+    for (int k = 0; k < threadmax; k++) {
+        caller &c = callers[k];
+        if (!c.count)
+            continue;
+        c.rounds = rounds;
+        c.start = start;
+        c.done = c.bad = 0;
+        threads[n] = CreateThread(NULL, workerstack, callerthread, &c,
+                                  STACK_SIZE_PARAM_IS_A_RESERVATION, NULL);
+        ids[n++] = k;
+    }
+    SetEvent(start);
+    WaitForMultipleObjects(n, threads, TRUE, INFINITE);
+    for (int i = 0; i < n; i++) {
+        CloseHandle(threads[i]);
+        caller &c = callers[ids[i]];
+        printf(":thread %d calls=%d bad=%d\n", ids[i], c.done, c.bad);
+        if (c.bad) {
+            const streamcall &call = c.calls[c.badcall];
+            printf(":thread %d first bad: %s = %d ", ids[i], call.name, c.badresult.rc);
+            printflags(c.badresult);
+            putchar(' ');
+            printescaped(c.badreply);
+            fputs(" (wanted ", stdout);
+            printescaped(reinterpret_cast<const unsigned char *>(call.want));
+            puts(")");
+        }
+        c.count = 0;
+    }
+    CloseHandle(start);
 }
 
 // The bare Win32 limit of a read: open, position, read 128 bytes, close.
@@ -530,6 +712,10 @@ void directive(host &h, char *line)
             CloseHandle(h.lock);
         h.lock = INVALID_HANDLE_VALUE;
         puts(":unlock");
+    } else if ((a = argof(line, ":thread")) && *a) {
+        addcall(h, line + 8);
+    } else if ((a = argof(line, ":go")) && sscanf(a, "%d", &n) == 1) {
+        go(n);
     } else if ((a = argof(line, ":random")) && sscanf(a, "%d %d", &n, &count) == 2) {
         randomlines(h, static_cast<unsigned>(n), count);
     } else if ((a = argof(line, ":benchread")) && sscanf(a, "%899s %d", arg, &n) == 2) {

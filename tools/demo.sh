@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# demo.sh - builds tavisk.dll and shows it at work under wine on an MP3 made now:
-# the information line, a tag set field by field and written, and the tag read back.
+# demo.sh - builds tavisk.dll and tavisk64.dll and shows them at work under wine on an
+# MP3 made now: the information line, a tag set field by field and written, and the tag
+# read back; then the 64-bit DLL reads the same tag as a 64-bit AdiIRC would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j "$(nproc)" >/dev/null
+for preset in mingw mingw64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+done
 
 work=$(mktemp -d)
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 wine cmd /c exit >/dev/null 2>&1
@@ -33,3 +36,8 @@ wine build/mingw/clientsim.exe build/mingw/tavisk.dll \
 
 echo
 echo "song.mp3 now: $(stat -c %s "$work/song.mp3") bytes (^A is the byte 0x01 between fields)"
+
+echo
+echo "tavisk64.dll: $(stat -c %s build/mingw64/tavisk64.dll) bytes, the same calls from a 64-bit client"
+echo
+wine build/mingw64/clientsim.exe build/mingw64/tavisk64.dll "About" "mp3read $mp3"

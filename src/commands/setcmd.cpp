@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "../tag/writer.h"
+#include "taglock.h"
 
 taginfo pendingtag;
 
@@ -88,13 +89,18 @@ static bool allset(const taginfo &tag)
     return tag.title[0] && tag.track && tag.artist[0] && tag.year[0] && tag.genre && tag.comment[0];
 }
 
+// The tag is taken whole under the lock and written from that copy, so a
+// field command on another thread lands before or after it, never inside.
 static void writepending(char *data, const char *path, textmode mode)
 {
-    if (!allset(pendingtag)) {
+    locktag();
+    taginfo tag = pendingtag;
+    unlocktag();
+    if (!allset(tag)) {
         strcpy(data, "E:ITEMS_NOT_SET");
         return;
     }
-    if (writetag(path, pathcodingof(path, mode), pendingtag))
+    if (writetag(path, pathcodingof(path, mode), tag))
         strcpy(data, "S:DONE");
     else
         strcpy(data, "E:FAILURE");
@@ -107,16 +113,10 @@ static void replytext(char *data, const char *field, textmode mode)
     strcpy(data, showtext(field, shown, mode));
 }
 
-void setcommand(char *data, textmode mode)
+// Stores arg in the field key names and replies; the caller holds the lock.
+static void storefield(keyword key, const char *arg, char *data, textmode mode)
 {
-    const char *arg = findargument(data);
-    if (!arg) {
-        strcpy(data, "E:NO_ARGS");
-        return;
-    }
-    // the argument lies inside data, so every reply is taken from the
-    // stored field or a local, never copied from arg over data
-    switch (findkeyword(data)) {
+    switch (key) {
     case keytitle:
         storetext(pendingtag.title, titlewidth, titlecapacity, arg, mode);
         replytext(data, pendingtag.title, mode);
@@ -144,9 +144,26 @@ void setcommand(char *data, textmode mode)
         strcpy(data, genrename(pendingtag.genre));
         break;
     case keyset:
-        writepending(data, arg, mode);
-        break;
     case keynone:
         break;
+    }
+}
+
+void setcommand(char *data, textmode mode)
+{
+    const char *arg = findargument(data);
+    if (!arg) {
+        strcpy(data, "E:NO_ARGS");
+        return;
+    }
+    // the argument lies inside data, so every reply is taken from the
+    // stored field or a local, never copied from arg over data
+    keyword key = findkeyword(data);
+    if (key == keyset) {
+        writepending(data, arg, mode);
+    } else if (key != keynone) {
+        locktag();
+        storefield(key, arg, data, mode);
+        unlocktag();
     }
 }

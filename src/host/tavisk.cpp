@@ -2,6 +2,8 @@
 // information line, and the load and unload notifications
 #include <windows.h>
 
+#include <atomic>
+
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "infotext.h"
@@ -25,8 +27,9 @@ struct loadinfo {
 static HANDLE sharedmap;
 static void *sharedview;
 
-// How the client speaks; the code page until LoadDll learns otherwise.
-static textmode clientmode = textcodepage;
+// How the client speaks; the code page until LoadDll learns otherwise. Calls
+// from worker threads may read it while LoadDll writes it.
+static std::atomic<textmode> clientmode{textcodepage};
 
 // Nothing of the module's own runs at attach or detach: LoadDll and
 // UnloadDll do all setup and release.

@@ -5,12 +5,30 @@
 
 #include <string.h>
 
-// The longest name Windows opens, in UTF-16 units with its zero. The client
-// calls one export at a time, so the name buffers are static rather than
-// 128 KB of its thread's stack.
-constexpr int widecount = 32768;
-static wchar_t widename[widecount];
-static wchar_t fullname[widecount];
+// The longest name Windows opens, in UTF-16 units with its zero.
+constexpr int widemax = 32768;
+
+// One call's name, never shared: calls may run on several threads at once.
+// A name of everyday length stays on the caller's stack, which on a worker
+// thread of the client is small; a longer one takes heap for the call.
+struct namebuf {
+    wchar_t local[MAX_PATH];
+    wchar_t *heap;
+};
+
+static wchar_t *roomfor(namebuf &b, int count)
+{
+    if (count <= MAX_PATH)
+        return b.local;
+    b.heap = static_cast<wchar_t *>(HeapAlloc(GetProcessHeap(), 0, count * sizeof(wchar_t)));
+    return b.heap;
+}
+
+static void release(namebuf &b)
+{
+    if (b.heap)
+        HeapFree(GetProcessHeap(), 0, b.heap);
+}
 
 static bool absolute(const wchar_t *name)
 {
@@ -22,35 +40,53 @@ static bool absolute(const wchar_t *name)
 // in its \\?\ form, which takes the full path, without / or relative parts,
 // as GetFullPathNameW makes it. Devices and names already in that form are
 // left as they came.
-static const wchar_t *longform(const wchar_t *name)
+static const wchar_t *longform(const wchar_t *name, namebuf &full)
 {
     // making a name full never lengthens one that is absolute already
     if (lstrlenW(name) < MAX_PATH && absolute(name))
         return name;
     if (name[0] == L'\\' && name[1] == L'\\' && (name[2] == L'?' || name[2] == L'.'))
         return name;
-    const int room = widecount - 8;
-    DWORD n = GetFullPathNameW(name, room, fullname + 8, NULL);
-    if (n == 0 || n >= static_cast<DWORD>(room) || n < MAX_PATH)
+    DWORD need = GetFullPathNameW(name, 0, NULL, NULL);
+    if (need == 0 || need > static_cast<DWORD>(widemax - 8) || need <= MAX_PATH)
         return name;
-    wchar_t *full = fullname + 8;
-    if (full[0] == L'\\' && full[1] == L'\\') { // \\server\share\...
-        full -= 6;
-        memcpy(full, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+    wchar_t *room = roomfor(full, static_cast<int>(need) + 8);
+    if (!room)
+        return name;
+    DWORD n = GetFullPathNameW(name, need, room + 8, NULL);
+    if (n == 0 || n >= need || n < MAX_PATH)
+        return name;
+    wchar_t *at = room + 8;
+    if (at[0] == L'\\' && at[1] == L'\\') { // \\server\share\...
+        at -= 6;
+        memcpy(at, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
     } else {
-        full -= 4;
-        memcpy(full, L"\\\\?\\", 4 * sizeof(wchar_t));
+        at -= 4;
+        memcpy(at, L"\\\\?\\", 4 * sizeof(wchar_t));
     }
-    return full;
+    return at;
 }
 
 static HANDLE openname(const char *path, UINT codepage, DWORD access, DWORD share)
 {
     DWORD strict = codepage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-    if (MultiByteToWideChar(codepage, strict, path, -1, widename, widecount) == 0)
-        return INVALID_HANDLE_VALUE;
-    return CreateFileW(longform(widename), access, share, NULL, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, NULL);
+    namebuf wide = {}, full = {};
+    HANDLE h = INVALID_HANDLE_VALUE;
+    wchar_t *name = wide.local;
+    int n = MultiByteToWideChar(codepage, strict, path, -1, name, MAX_PATH);
+    if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        int count = MultiByteToWideChar(codepage, strict, path, -1, NULL, 0);
+        name = count > 0 && count <= widemax ? roomfor(wide, count) : NULL;
+        n = name ? MultiByteToWideChar(codepage, strict, path, -1, name, count) : 0;
+    }
+    if (n != 0)
+        h = CreateFileW(longform(name, full), access, share, NULL, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD error = GetLastError();
+    release(full);
+    release(wide);
+    SetLastError(error);
+    return h;
 }
 
 static bool hashighbyte(const char *path)

@@ -6,8 +6,8 @@ import unittest
 import winedll
 from winedll import FIELDS, SONGBLOCK, replies, run, runfields, tagblock, winpath
 
-INFO = b"tavisk.dll %s - reads and writes the ID3v1 tags of MP3 files" % os.environ.get(
-    "TAVISK_VERSION", "1.0.0").encode()
+INFO = b"%s %s - reads and writes the ID3v1 tags of MP3 files" % (
+    os.path.basename(winedll.DLL).encode(), os.environ.get("TAVISK_VERSION", "1.0.0").encode())
 
 
 def setUpModule():
@@ -194,6 +194,49 @@ class dlltest(winedll.scratchcase):
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)
         self.assertIn(":random calls=6000 bad=0", out)
+
+
+class threadtest(winedll.scratchcase):
+    """Calls from several threads at once, as $dllcall makes them."""
+
+    def test_threadsnevermixfiles(self):
+        audio = bytes(range(256)) * 16
+        genres = {10: b"New Age", 11: b"Oldies", 12: b"Other", 13: b"Pop"}
+        readers, writers, lines, want = [], [], [], {}
+        for i in range(4):
+            block = tagblock(b"Title %d" % i, b"Artist %d" % i, b"Album %d" % i, b"199%d" % i,
+                             b"Comment %d" % i, i + 1, 10 + i)
+            readers.append(self.file("read%d.mp3" % i, audio + block))
+            want[readers[-1]] = audio + block
+            reply = b"\x01".join([b"Title %d" % i, b"Artist %d" % i, b"Album %d" % i,
+                                   genres[10 + i], b"%d" % (i + 1), b"199%d" % i,
+                                   b"Comment %d" % i])
+            lines.append(winedll.threadcall(i, "mp3read " + winpath(readers[-1]), reply))
+        # a file every reader reads while one writer rewrites it with the tag it has
+        shared = self.file("shared.mp3", audio + SONGBLOCK)
+        want[shared] = audio + SONGBLOCK
+        sharedreply = b"Song\x01Band\x01NULL\x01Rock\x015\x012001\x01Fine"
+        for i in range(4):
+            lines.append(winedll.threadcall(i, "mp3read " + winpath(shared), sharedreply))
+            writers.append(self.file("write%d.mp3" % i, audio))
+            want[writers[-1]] = audio + SONGBLOCK
+            lines.append(winedll.threadcall(4 + i, "mp3set set " + winpath(writers[-1]),
+                                            "S:DONE"))
+        lines.append(winedll.threadcall(8, "mp3set set " + winpath(shared), "S:DONE"))
+        # field commands that store what is pending already: a write that caught a
+        # field half stored would leave a block the model does not have
+        lines += [winedll.threadcall(9, "mp3set title Song", "Song"),
+                  winedll.threadcall(9, "mp3set year 2001", "2001"),
+                  winedll.threadcall(9, "mp3read " + winpath(readers[0]),
+                                     b"Title 0\x01Artist 0\x01Album 0\x01New Age\x011\x011990"
+                                     b"\x01Comment 0")]
+        out = run(FIELDS + lines + [":go 400"])
+        counts = [l for l in out if l.startswith(":thread")]
+        self.assertEqual(10, len(counts), out)
+        for l in counts:
+            self.assertRegex(l, r"^:thread \d+ calls=\d+ bad=0$")
+        for path, data in want.items():
+            self.assertEqual(data, self.read(path), os.path.basename(path))
 
 
 class readonlytest(winedll.scratchcase):

@@ -45,7 +45,10 @@ class docstest(unittest.TestCase):
                 lines += [":unloaddll 0", ":free", ":open", ":loaddll"]
             else:
                 lines.append(self.local("%s %s" % (r.group(2), r.group(3))))
-                wanted.append((r.group(1), r.group(4).replace("^A", "\x01").encode()))
+                want = r.group(4).replace("^A", "\x01")
+                # the information line names the DLL that answers: tavisk64.dll too
+                want = re.sub(r"^tavisk\.dll ", os.path.basename(winedll.DLL) + " ", want)
+                wanted.append((r.group(1), want.encode()))
         got = replies(run(lines))
         self.assertEqual(len(wanted), len(got))
         for (call, want), result in zip(wanted, got):

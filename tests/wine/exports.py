@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""exports.py - checks tavisk.dll's export and import tables against the expected list.
+"""exports.py - checks a tavisk DLL's export and import tables against the expected list.
 
-usage: exports.py <objdump> <dll> <expected>
+usage: exports.py <objdump> <dll> <module name> <expected>
+
+The expected list is one for both DLLs: the 32-bit and the 64-bit one export
+the same names at the same ordinals and differ only in the module's name,
+which stands as @DLL@ there.
 """
 import re
 import subprocess
@@ -23,9 +27,10 @@ def tables(objdump, dll):
 
 
 def main():
-    objdump, dll, expectedfile = sys.argv[1:4]
+    objdump, dll, module, expectedfile = sys.argv[1:5]
     with open(expectedfile) as f:
-        expected = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+        expected = [l.strip().replace("@DLL@", module) for l in f
+                    if l.strip() and not l.startswith("#")]
     found, rva = tables(objdump, dll)
     ok = True
     if sorted(found) != sorted(expected):

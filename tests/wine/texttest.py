@@ -90,15 +90,21 @@ class texttest(winedll.scratchcase):
 
     def test_loadrecordtellshowtheclientspeaks(self):
         # 7.0 and later speak UTF-8; older clients, a null record and no LoadDll at all,
-        # the code page. The same code page tag reads back either way.
+        # the code page. clientsim puts each record against a page that cannot be read,
+        # as long as that client makes it: 12 bytes before 7.0, mBeta from 7.51, mBytes
+        # (twice the real buffer) from 7.64. 5.8 to 6.2 report a major of 0, or 6.1 as 6.01.
         mp3 = self.file("r.mp3", b"\xff" * 200 + winedll.tagblock(b"Caf\xe9"))
         read = "mp3read " + winpath(mp3)
-        out = run([":loaddll 7.64", read, ":loaddll 7.0", read, ":loaddll 6.35", read,
-                   ":loaddll 5.91", read, ":loaddll null", read, ":loaddll 7.64",
-                   ":unloaddll 0", ":free", ":open", read])
-        titles = [r.fields()[0] for r in replies(out)]
         utf8, cp = "Café".encode("utf-8"), "Café".encode("cp1252")
-        self.assertEqual([utf8, utf8, cp, cp, cp, cp], titles)
+        records = [("7.64", utf8), ("7.83", utf8), ("7.85", utf8), ("7.51", utf8),
+                   ("7.0", utf8), ("6.35", cp), ("6.01", cp), ("0.0", cp), ("0.58", cp),
+                   ("5.91", cp), ("null", cp)]
+        lines = []
+        for version, _ in records:
+            lines += [":loaddll " + version, read]
+        out = run(lines + [":loaddll 7.64", ":unloaddll 0", ":free", ":open", read])
+        titles = [r.fields()[0] for r in replies(out)]
+        self.assertEqual([want for _, want in records] + [cp], titles)
         self.assertTrue(all(l.endswith("keep=1 unicode=0") for l in out
                             if l.startswith(":loaddll")), out)
 

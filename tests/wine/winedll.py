@@ -25,6 +25,8 @@ def start():
     _prefix = tempfile.mkdtemp(prefix="tavisk-wine-")
     os.environ["WINEPREFIX"] = _prefix
     os.environ["WINEDEBUG"] = "-all"
+    # one prefix runs the 32-bit and the 64-bit DLL alike
+    os.environ["WINEARCH"] = "win64"
     # no .NET or HTML engine: the prefix needs neither, and their installers would ask
     os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     os.environ.setdefault("LANG", "C.UTF-8")
@@ -109,6 +111,18 @@ def replies(lines):
 
 FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
           "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
+
+
+def escape(data):
+    """Bytes in the form clientsim's lines take them: \\x{NN} for any byte outside
+    printable ASCII, and for the backslash."""
+    return "".join(chr(b) if 0x20 <= b < 0x7f and b != 0x5C else "\\x{%02X}" % b
+                   for b in encode(data))
+
+
+def threadcall(k, line, want):
+    """The clientsim line that adds line, and the reply it must give, to thread k's stream."""
+    return ":thread %d %s\t%s" % (k, escape(line), escape(want))
 
 
 def runfields(lines, fields=FIELDS, start=(), **kw):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """run.py - makes the benchmark files, runs every measurement side by side and prints the report.
 
-usage: run.py BENCHBINARY DLL CLIENTSIM [FILES]   (tools/bench.sh passes the first three)
+usage: run.py BENCHBINARY DLL CLIENTSIM DLL64 CLIENTSIM64 [FILES]
+       (tools/bench.sh passes the first five)
 """
 import json
 import os
@@ -18,14 +19,18 @@ import winedll  # noqa: E402
 
 COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
 BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 17)
+# what taviskbench's Latin writes store, in code page 1252
+LATINBLOCK = winedll.tagblock("Motörhead Café Crème".encode("cp1252"),
+                              "Björk Guðmundsdóttir".encode("cp1252"), b"", b"2026",
+                              b"measured", 1, 17)
 WINEFIELDS = ["mp3set title Benchmark", "mp3set artist tavisk", "mp3set year 2026",
               "mp3set comment measured", "mp3set track 1", "mp3set genre 17"]
 
 
 def makefiles(root):
     audio = winedll.makemp3(os.path.join(root, "tone.mp3"), 2.0)
-    for sub, tail, count in (("tagged", BLOCK, COUNT), ("untagged", b"", COUNT),
-                             ("winetagged", BLOCK, 2000)):
+    for sub, tail, count in (("tagged", BLOCK, COUNT), ("latin", LATINBLOCK, COUNT),
+                             ("untagged", b"", COUNT), ("winetagged", BLOCK, 2000)):
         os.makedirs(os.path.join(root, sub))
         for i in range(count):
             name = "f%d.mp3" % i if sub == "winetagged" else "%05d.mp3" % i
@@ -87,7 +92,8 @@ def syscalls(binary, what, path, n=1000):
 
 
 def winebench(dll, client, path, setprefix, n=20000, nset=2000):
-    """mp3read and mp3set set under wine, each beside its bare Win32 loop."""
+    """mp3read and mp3set set under wine, each beside its bare Win32 loop, which runs
+    twice a round (A/A)."""
     winedll.start()
     try:
         out = subprocess.run(["wine", client, winedll.winpath(dll),
@@ -98,10 +104,10 @@ def winebench(dll, client, path, setprefix, n=20000, nset=2000):
         winedll.stop()
     got = {}
     for what, name in (("benchread", "mp3read"), ("benchset", "mp3set")):
-        m = re.search(r":%s n=\d+ %s=(\d+)ns bare=(\d+)ns ratio=[\d.]+ fails=(\d+)" % (what, name),
-                      out)
-        if m and m.group(3) == "0":
-            got[what] = (float(m.group(1)), float(m.group(2)))
+        m = re.search(r":%s n=\d+ %s=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=(\d+)"
+                      % (what, name), out)
+        if m and m.group(4) == "0":
+            got[what] = (float(m.group(1)), float(m.group(2)), float(m.group(3)))
     return got
 
 
@@ -117,8 +123,8 @@ def machine():
 
 
 def main():
-    binary, dll, client = sys.argv[1:4]
-    root = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="tavisk-bench-")
+    binary, dll, client, dll64, client64 = sys.argv[1:6]
+    root = sys.argv[6] if len(sys.argv) > 6 else tempfile.mkdtemp(prefix="tavisk-bench-")
     try:
         size = makefiles(root)
         g = googlebench(binary, root)
@@ -126,8 +132,9 @@ def main():
         rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
         wsys = syscalls(binary, "write", os.path.join(root, "tagged", "00001.mp3"))
         asys = syscalls(binary, "append", os.path.join(root, "untagged", "00001.mp3"))
-        wine = winebench(dll, client, os.path.join(root, "tagged", "00002.mp3"),
-                         os.path.join(root, "winetagged", "f"))
+        wine = [(bits, winebench(d, c, os.path.join(root, "tagged", "00002.mp3"),
+                                 os.path.join(root, "winetagged", "f")))
+                for bits, d, c in (("32-bit", dll, client), ("64-bit", dll64, client64))]
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -139,9 +146,13 @@ def main():
     print("|---|---:|---:|")
     rl, rt, tl = g["read/limit"], g["read/tavisk"], g["read/taglib"]
     print(row("read: bare limit", rl, rl, "of the limit"))
+    print(row("read: bare limit again (A/A)", g["read/limit/again"], rl, "of the limit"))
     print(row("read: tavisk read command", rt, rl, "of the limit"))
-    print(row("read: tavisk read command, code page client", g["read/codepage"], rt,
-              "of the UTF-8 client"))
+    print(row("read: tavisk read command, code page client", g["read/codepage"], rl,
+              "of the limit"))
+    print(row("read: Latin letters, UTF-8 client", g["read/latin"], rl, "of the limit"))
+    print(row("read: Latin letters, code page client", g["read/latin/codepage"], rl,
+              "of the limit"))
     print(row("read: TagLib (MPEG::File, no audio properties)", tl, rt, "of tavisk"))
     print(row("read: mutagen (id3.ID3)", mut, rt, "of tavisk"))
     small = g["readbysize/tavisk/0"]
@@ -150,18 +161,31 @@ def main():
     for kind in ("replace", "append"):
         lim = g[kind + "/limit"]
         print(row(kind + ": bare limit", lim, lim, "of the limit"))
-        print(row(kind + ": tavisk set command", g[kind + "/tavisk"], lim, "of the limit"))
+        print(row(kind + ": bare limit again (A/A)", g[kind + "/limit/again"], lim,
+                  "of the limit"))
+        chk = g[kind + "/limit/checked"]
+        print(row(kind + ": bare limit with the type check (7 calls)", chk, lim, "of the limit"))
+        for name, label in (("tavisk", ""), ("codepage", ", code page client"),
+                            ("latin", ", Latin letters")):
+            ns = g["%s/%s" % (kind, name)]
+            print("| %s: tavisk set command%s | %.0f | %.2fx of the checked limit, %.2fx of "
+                  "the limit |" % (kind, label, ns, ns / chk, ns / lim))
     print(row("replace: TagLib save", g["replace/taglib"], g["replace/tavisk"], "of tavisk"))
     ascii = g["settext/ascii/codepage"]
     print(row("title, ASCII, code page client", ascii, ascii, "of itself"))
     print(row("title, ASCII, UTF-8 client", g["settext/ascii/utf8"], ascii, "of the code page client"))
     print(row("title, Latin letters, UTF-8 client", g["settext/latin/utf8"], ascii,
               "of ASCII from a code page client"))
-    for what, label in (("benchread", "mp3read"), ("benchset", "mp3set set")):
-        if what in wine:
-            cmd, bare = wine[what]
-            print(row("wine: bare Win32 loop for " + label, bare, bare, "of the limit"))
-            print(row("wine: %s through clientsim" % label, cmd, bare, "of the limit"))
+    for bits, got in wine:
+        for what, label in (("benchread", "mp3read"), ("benchset", "mp3set set")):
+            if what in got:
+                cmd, bare, again = got[what]
+                print(row("wine, %s: bare Win32 loop for %s" % (bits, label), bare, bare,
+                          "of the limit"))
+                print(row("wine, %s: the same loop again (A/A)" % bits, again, bare,
+                          "of the limit"))
+                print(row("wine, %s: %s through clientsim" % (bits, label), cmd, bare,
+                          "of the limit"))
     print("\nSystem calls per call (strace -c, start-up subtracted):\n")
     for name, calls in (("read", rsys), ("write (replace)", wsys), ("write (append)", asys)):
         print("- %s: %.0f in all: %s" % (name, sum(calls.values()),

@@ -1,12 +1,16 @@
 // taviskbench.cpp - the read and set commands against the physical limit and TagLib
 //
 //   taviskbench DIR [benchmark flags]   DIR holds the files tools/bench.sh made:
-//                                       tagged/*.mp3, untagged/*.mp3, size-*.mp3
+//                                       tagged/*.mp3, latin/*.mp3 (tagged with
+//                                       letters of code page 1252), untagged/*.mp3,
+//                                       size-*.mp3
 //   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
 //
 // The limit of a read is one open, one positioning, one 128-byte read and
 // one close; a write through one handle adds a positioning and one write.
-// The commands run as for a current client, which speaks UTF-8.
+// The commands run as for a current client, which speaks UTF-8, unless a
+// name says codepage. Each limit is measured twice, as two contenders (A/A),
+// so that the noise of the run stands beside the ratios.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,7 +34,7 @@ namespace
 {
 
 std::string dir;
-std::vector<std::string> tagged, untagged;
+std::vector<std::string> tagged, latin, untagged;
 
 std::vector<std::string> listfiles(const std::string &sub)
 {
@@ -45,13 +49,21 @@ std::vector<std::string> listfiles(const std::string &sub)
     return out;
 }
 
-void fillpending()
+// The pending tag of every write: ASCII, or Latin letters that a UTF-8
+// client sends as two bytes each and that are stored in the code page.
+void fillpending(bool latintext = false)
 {
     static const char *const lines[] = {"title Benchmark",  "artist tavisk", "year 2026",
                                         "comment measured", "track 1",       "genre 17"};
     char data[900];
     for (const char *line : lines) {
         strcpy(data, line);
+        setcommand(data, textutf8);
+    }
+    if (latintext) {
+        strcpy(data, "title Mot\xc3\xb6rhead Caf\xc3\xa9 Cr\xc3\xa8me");
+        setcommand(data, textutf8);
+        strcpy(data, "artist Bj\xc3\xb6rk Gu\xc3\xb0mundsd\xc3\xb3ttir");
         setcommand(data, textutf8);
     }
 }
@@ -68,12 +80,20 @@ bool barelyread(const char *path, tagblock &block)
 }
 
 // The bare limit of a write through one handle: open for reading and
-// writing, look at the last 128 bytes, position, write, close.
-bool barelywrite(const char *path, const tagblock &block)
+// writing, look at the last 128 bytes, position, write, close. With checked,
+// the type check that keeps a tag out of a device or a pipe comes first, as
+// a statx for the type alone: the limit of a write that has the check.
+bool barelywrite(const char *path, const tagblock &block, bool checked = false)
 {
     int fd = open(path, O_RDWR);
     if (fd < 0)
         return false;
+    struct statx stx;
+    if (checked &&
+        (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0 || !S_ISREG(stx.stx_mode))) {
+        close(fd);
+        return false;
+    }
     tagblock old;
     bool present = lseek(fd, -128, SEEK_END) >= 0 && read(fd, &old, 128) == 128 &&
                    memcmp(old.marker, "TAG", 3) == 0;
@@ -91,12 +111,13 @@ void readlimit(benchmark::State &state)
     }
 }
 
-void readcommandbench(benchmark::State &state, textmode mode)
+void readcommandbench(benchmark::State &state, textmode mode, bool latintext)
 {
+    const std::vector<std::string> &files = latintext ? latin : tagged;
     char data[900];
     size_t i = 0;
     for (auto _ : state) {
-        strcpy(data, tagged[i++ % tagged.size()].c_str());
+        strcpy(data, files[i++ % files.size()].c_str());
         readcommand(data, mode);
         benchmark::DoNotOptimize(data[0]);
     }
@@ -164,11 +185,13 @@ template <typename write> void appendpass(benchmark::State &state, write writeon
         (void)!truncate(untagged[k].c_str(), sizes[k]);
 }
 
+textmode setmode = textutf8;
+
 void setcommandon(const std::string &path)
 {
     char data[900] = "set ";
     strcpy(data + 4, path.c_str());
-    setcommand(data, textutf8);
+    setcommand(data, setmode);
     if (strcmp(data, "S:DONE") != 0)
         abort();
 }
@@ -180,21 +203,25 @@ tagblock pendingblock()
     return block;
 }
 
-void writelimitreplace(benchmark::State &state)
+void writelimitreplace(benchmark::State &state, bool checked)
 {
     fillpending();
     tagblock block = pendingblock();
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(barelywrite(tagged[i++ % tagged.size()].c_str(), block));
+        benchmark::DoNotOptimize(barelywrite(tagged[i++ % tagged.size()].c_str(), block, checked));
 }
 
-void setreplace(benchmark::State &state)
+// Latin text is written over the latin files, which hold that very tag, so
+// that the reads of the other files stay ASCII.
+void setreplace(benchmark::State &state, textmode mode, bool latintext)
 {
-    fillpending();
+    fillpending(latintext);
+    setmode = mode;
+    const std::vector<std::string> &files = latintext ? latin : tagged;
     size_t i = 0;
     for (auto _ : state)
-        setcommandon(tagged[i++ % tagged.size()]);
+        setcommandon(files[i++ % files.size()]);
 }
 
 void taglibsave(benchmark::State &state)
@@ -213,16 +240,17 @@ void taglibsave(benchmark::State &state)
     }
 }
 
-void writelimitappend(benchmark::State &state)
+void writelimitappend(benchmark::State &state, bool checked)
 {
     fillpending();
     tagblock block = pendingblock();
-    appendpass(state, [&](const std::string &f) { barelywrite(f.c_str(), block); });
+    appendpass(state, [&](const std::string &f) { barelywrite(f.c_str(), block, checked); });
 }
 
-void setappend(benchmark::State &state)
+void setappend(benchmark::State &state, textmode mode, bool latintext)
 {
-    fillpending();
+    fillpending(latintext);
+    setmode = mode;
     appendpass(state, setcommandon);
 }
 
@@ -261,8 +289,9 @@ int main(int argc, char **argv)
     }
     dir = argv[1];
     tagged = listfiles("tagged");
+    latin = listfiles("latin");
     untagged = listfiles("untagged");
-    if (tagged.empty() || untagged.empty()) {
+    if (tagged.empty() || latin.empty() || untagged.empty()) {
         fprintf(stderr, "no files under %s: run tools/bench.sh\n", argv[1]);
         return 1;
     }
@@ -270,18 +299,29 @@ int main(int argc, char **argv)
     argc--;
     argv++;
     benchmark::RegisterBenchmark("read/limit", readlimit);
-    benchmark::RegisterBenchmark("read/tavisk", readcommandbench, textutf8);
-    benchmark::RegisterBenchmark("read/codepage", readcommandbench, textcodepage);
+    benchmark::RegisterBenchmark("read/limit/again", readlimit);
+    benchmark::RegisterBenchmark("read/tavisk", readcommandbench, textutf8, false);
+    benchmark::RegisterBenchmark("read/codepage", readcommandbench, textcodepage, false);
+    benchmark::RegisterBenchmark("read/latin", readcommandbench, textutf8, true);
+    benchmark::RegisterBenchmark("read/latin/codepage", readcommandbench, textcodepage, true);
     benchmark::RegisterBenchmark("settext/ascii/codepage", settextbench, textcodepage, false);
     benchmark::RegisterBenchmark("settext/ascii/utf8", settextbench, textutf8, false);
     benchmark::RegisterBenchmark("settext/latin/utf8", settextbench, textutf8, true);
     benchmark::RegisterBenchmark("read/taglib", taglibread);
     benchmark::RegisterBenchmark("readbysize/tavisk", readbysize)->DenseRange(0, 2);
-    benchmark::RegisterBenchmark("replace/limit", writelimitreplace);
-    benchmark::RegisterBenchmark("replace/tavisk", setreplace);
+    benchmark::RegisterBenchmark("replace/limit", writelimitreplace, false);
+    benchmark::RegisterBenchmark("replace/limit/again", writelimitreplace, false);
+    benchmark::RegisterBenchmark("replace/limit/checked", writelimitreplace, true);
+    benchmark::RegisterBenchmark("replace/tavisk", setreplace, textutf8, false);
+    benchmark::RegisterBenchmark("replace/codepage", setreplace, textcodepage, false);
+    benchmark::RegisterBenchmark("replace/latin", setreplace, textutf8, true);
     benchmark::RegisterBenchmark("replace/taglib", taglibsave);
-    benchmark::RegisterBenchmark("append/limit", writelimitappend);
-    benchmark::RegisterBenchmark("append/tavisk", setappend);
+    benchmark::RegisterBenchmark("append/limit", writelimitappend, false);
+    benchmark::RegisterBenchmark("append/limit/again", writelimitappend, false);
+    benchmark::RegisterBenchmark("append/limit/checked", writelimitappend, true);
+    benchmark::RegisterBenchmark("append/tavisk", setappend, textutf8, false);
+    benchmark::RegisterBenchmark("append/codepage", setappend, textcodepage, false);
+    benchmark::RegisterBenchmark("append/latin", setappend, textutf8, true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -35,6 +35,14 @@ std::string show(const std::string &field, textmode mode = textutf8)
 
 const std::string a29(29, 'A'), a30(30, 'A'), a27(27, 'A'), a28(28, 'A');
 
+std::string dup(const std::string &s, int n)
+{
+    std::string out;
+    while (n--)
+        out += s;
+    return out;
+}
+
 } // namespace
 
 TEST(utf8valid, acceptsonlyshortestformsofcharacters)
@@ -102,6 +110,22 @@ TEST(storetext, utf8clientbycharacter)
         {"cyrillicacross", a29 + "\xd0\x9f", 31, a29, false},
         {"year", "199\xc3\xa9", 5, "199\xe9", true},
         {"yearutf8", "199\xc5\x91", 5, "199", false},
+        // code page bytes that would read back as other letters ("Â°C" in 1252 is
+        // C2 B0 43, valid UTF-8 for "°C") are stored as UTF-8, which reads back
+        {"accidentalutf8",
+         "\xc3\x82\xc2\xb0"
+         "C",
+         31,
+         "\xc3\x82\xc2\xb0"
+         "C",
+         true},
+        // the cut, not the whole value, decides: the code page keeps 30 letters,
+        // UTF-8 only 15
+        {"codepagekeepsmore", dup("\xc3\xa9", 30) + "\xd0\x96", 31, std::string(30, '\xe9'), false},
+        // a letter and the combining mark after it go or stay together
+        {"markacrossedge", a29 + "e\xcc\x81", 31, a29, false},
+        {"markacrosscodepage", a28 + "e\xcc\x81", 31, a28, false},
+        {"markfitsasutf8", a27 + "e\xcc\x81", 31, a27 + "e\xcc\x81", true},
         // invalid text: cut by bytes, but never inside a valid sequence
         {"invalidacross", "\xff" + a28 + "\xc5\x91", 31, "\xff" + a28, false},
         {"invalidcut", "\xff" + a30, 31, "\xff" + a29, false},

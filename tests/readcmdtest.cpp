@@ -51,6 +51,8 @@ TEST(readcommand, replyline)
         {"genre128", block("a", "", "", "", "", 0, 128),
          join({"a", "NULL", "NULL", "Club-House", "NULL", "NULL", "NULL"})},
         {"genre149", block("a", "", "", "", "", 0, 149),
+         join({"a", "NULL", "NULL", "Art Rock", "NULL", "NULL", "NULL"})},
+        {"genre192", block("a", "", "", "", "", 0, 192),
          join({"a", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
         {"genre255", block("a", "", "", "", "", 0, 255),
          join({"a", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
@@ -68,10 +70,13 @@ TEST(readcommand, replyline)
                std::string(29, ' ').c_str()})},
         {"firstbytezeroisnull", laterbytes,
          join({"NULL", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+        // a reply always has seven fields: a stored separator shows as a space, and
+        // the other control bytes stay
         {"separatorinsideafield",
          block("a\x01"
-               "b"),
-         join({"a", "b", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
+               "b",
+               "\x01", "\x01\x01", "1\x01", "\x02\x01\x1f"),
+         join({"a b", " ", "  ", "Unknown", "NULL", "1 ", "\x02 \x1f"})},
         {"titlelikeanerror", block("E:NO_TAG"),
          join({"E:NO_TAG", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL"})},
         {"id3v10comment", v10,

@@ -106,7 +106,9 @@ TEST(genres, namesbycodeandcodesbyname)
         {128, "Club-House"},
         {140, "Contemporary Christian"},
         {147, "Synthpop"},
-        {148, "Unknown"},
+        {149, "Art Rock"},
+        {185, "Neue Deutsche Welle"},
+        {191, "Psybient"},
         // the table's own spellings, which scripts compare against
         {67, "Psychadelic"},
         {113, "Tabgo"},
@@ -119,17 +121,23 @@ TEST(genres, namesbycodeandcodesbyname)
     size_t longest = 0;
     for (int code = 0; code < genrecount; code++) {
         longest = std::max(longest, strlen(genrename(code)));
-        EXPECT_EQ(code, genrecode(genrename(code))); // no name twice
+        // no name twice; "Unknown" by name is no genre, 255
+        EXPECT_EQ(code == unknowngenre ? nogenre : code, genrecode(genrename(code)));
     }
     EXPECT_EQ(22u, longest);
     EXPECT_EQ(78, genrecode("rOCK & rOLL"));
-    for (const char *other : {"", "Jaz", "Jazzz", "Jazz ", " Jazz", "Psychedelic", "J\xe1zz"})
+    EXPECT_EQ(8, genrecode("  Jazz "));
+    // other players' spellings name the same codes
+    EXPECT_EQ(67, genrecode("Psychedelic"));
+    EXPECT_EQ(133, genrecode("worldbeat"));
+    EXPECT_EQ(133, genrecode("Afro-Punk"));
+    for (const char *other : {"", " ", "Jaz", "Jazzz", "Ja zz", "Abstract", "J\xe1zz", "Jazz\t"})
         EXPECT_EQ(-1, genrecode(other)) << other;
 }
 
 TEST(genres, namesoutsidethetableareunknown)
 {
-    for (int code : {-1, 149, 255, 300, INT32_MIN})
+    for (int code : {-1, 192, 255, 300, INT32_MIN})
         EXPECT_STREQ("Unknown", genrename(code)) << code;
     EXPECT_STREQ("Blues", genrename(0));
     EXPECT_STREQ("Unknown", genrename(148));

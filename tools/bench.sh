@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# bench.sh - builds the benchmarks and tavisk.dll, then measures everything side by side
+# bench.sh - builds the benchmarks and both DLLs, then measures everything side by side
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh bench
-for preset in bench mingw; do
+for preset in bench mingw mingw64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/clientsim.exe
+/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/clientsim.exe \
+  build/mingw64/tavisk64.dll build/mingw64/clientsim.exe

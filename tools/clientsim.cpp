@@ -37,7 +37,8 @@
 //                         ones (wrong reply, result or flags), then forgets them
 //   :benchread PATH N     N reads through mp3read against N bare Win32 reads
 //   :benchset PREFIX N    writes through mp3set set against bare Win32 writes,
-//                         over the files PREFIX0.mp3 to PREFIX<N-1>.mp3
+//                         over the files PREFIX0.mp3 to PREFIX<N-1>.mp3; both
+//                         print the bare loop's time a second time (A/A)
 // The load record is placed against a page that cannot be read, sized as the
 // client of that version makes it, so reading past it faults.
 // At the start the DLL is loaded and LoadDll called as by a 7.64 client; at
@@ -579,7 +580,8 @@ bool barelyread(const char *path)
 }
 
 // The bare Win32 limit of a replacing write through one handle: open for
-// reading and writing, position, read the old block, position, write, close.
+// reading and writing, the check that it is a disk file (without it a tag
+// goes into NUL), position, read the old block, position, write, close.
 bool barelywrite(const char *path)
 {
     HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
@@ -588,17 +590,19 @@ bool barelywrite(const char *path)
     move.QuadPart = -128;
     char block[128];
     DWORD got = 0, put = 0;
-    bool ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, move, &pos, FILE_END) &&
-              ReadFile(f, block, 128, &got, NULL) && got == 128 &&
-              SetFilePointerEx(f, move, &pos, FILE_END) && WriteFile(f, block, 128, &put, NULL) &&
-              put == 128;
+    bool ok = f != INVALID_HANDLE_VALUE && GetFileType(f) == FILE_TYPE_DISK &&
+              SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
+              got == 128 && SetFilePointerEx(f, move, &pos, FILE_END) &&
+              WriteFile(f, block, 128, &put, NULL) && put == 128;
     CloseHandle(f);
     return ok;
 }
 
 // Times count calls of one kind through the DLL against count bare Win32
 // calls, in rounds that alternate the two so that the machine's drift falls
-// on both alike. lines[i] is the command's data, paths[i] the bare call's.
+// on both alike; the bare loop runs twice a round, and the ratio of its two
+// runs (A/A) shows the noise of the measurement. lines[i] is the command's
+// data, paths[i] the bare call's.
 void bench(host &h, const char *what, const char *name, char (*lines)[MAX_PATH + 8],
            char (*paths)[MAX_PATH + 8], int count, bool (*bare)(const char *))
 {
@@ -608,9 +612,9 @@ void bench(host &h, const char *what, const char *name, char (*lines)[MAX_PATH +
         return;
     }
     const int rounds = 20;
-    LARGE_INTEGER freq, t0, t1, t2;
+    LARGE_INTEGER freq, t0, t1, t2, t3;
     QueryPerformanceFrequency(&freq);
-    long long cmdticks = 0, bareticks = 0;
+    long long cmdticks = 0, bareticks = 0, againticks = 0;
     int fails = 0, per = count / rounds;
     for (int r = 0; r < rounds; r++) {
         QueryPerformanceCounter(&t0);
@@ -624,14 +628,19 @@ void bench(host &h, const char *what, const char *name, char (*lines)[MAX_PATH +
         for (int i = r * per; i < (r + 1) * per; i++)
             fails += !bare(paths[i]);
         QueryPerformanceCounter(&t2);
+        for (int i = r * per; i < (r + 1) * per; i++)
+            fails += !bare(paths[i]);
+        QueryPerformanceCounter(&t3);
         cmdticks += t1.QuadPart - t0.QuadPart;
         bareticks += t2.QuadPart - t1.QuadPart;
+        againticks += t3.QuadPart - t2.QuadPart;
     }
     int n = per * rounds;
     double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
     double base = double(bareticks) * 1e9 / freq.QuadPart / n;
-    printf(":%s n=%d %s=%.0fns bare=%.0fns ratio=%.3f fails=%d\n", what, n, name, cmd, base,
-           cmd / base, fails);
+    double again = double(againticks) * 1e9 / freq.QuadPart / n;
+    printf(":%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n, name, cmd,
+           base, again, cmd / base, fails);
 }
 
 constexpr int benchmax = 20000;

@@ -78,6 +78,18 @@ bool utf8valid(const char *text)
     return true;
 }
 
+char *pathof(char *text)
+{
+    while (*text == ' ')
+        text++;
+    size_t n = strlen(text);
+    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') {
+        text[n - 1] = 0;
+        text++;
+    }
+    return text;
+}
+
 pathcoding pathcodingof(const char *path, textmode mode)
 {
     return mode == textutf8 && utf8valid(path) ? pathutf8 : pathcodepage;
@@ -103,57 +115,52 @@ static bool copyunits(unsigned char *field, int capacity, const unsigned char *v
     return true;
 }
 
-// Stores valid UTF-8 value in the code page, whole characters while they
-// fit. Returns -1, with field cleared again, if a character of value (stored
-// or not) has no form in the code page; else 1 if all was stored, 0 if cut.
-static int copycodepage(unsigned char *field, int capacity, const unsigned char *value)
+// True for a combining mark, which belongs to the letter before it.
+static bool combining(unsigned c)
 {
-    int used = 0;
-    bool whole = true;
-    unsigned c;
-    while (*value) {
-        value += utf8decode(value, &c);
-        unsigned char form[2];
-        int n = 1;
-        if (c < 0x80)
-            form[0] = static_cast<unsigned char>(c);
-        else if (c > 0xFFFF || (n = cpfromunicode(c, form)) == 0) {
-            memset(field, 0, used);
-            return -1;
-        }
-        if (!whole || used + n > capacity) {
-            whole = false;
-            continue;
-        }
-        memcpy(field + used, form, n);
-        used += n;
-    }
-    return whole ? 1 : 0;
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F);
 }
 
-bool storetext(char *field, int width, int capacity, const char *value, textmode mode)
+// True if text is a string of characters the code page defines, no
+// two-byte character cut short.
+static bool cpwellformed(const unsigned char *text)
 {
-    memset(field, 0, width);
-    unsigned char *out = reinterpret_cast<unsigned char *>(field);
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(value);
-    int len = mode == textcodepage ? static_cast<int>(strlen(value)) : asciilength(in);
-    if (len >= 0) {
-        memcpy(field, value, len <= capacity ? len : capacity);
-        return len <= capacity;
+    while (*text) {
+        if (*text < 0x80) {
+            text++;
+            continue;
+        }
+        int size = cpcharsize(*text);
+        if ((size == 2 && text[1] == 0) || !cpdefined(text, size))
+            return false;
+        text += size;
     }
-    if (utf8valid(value)) {
-        int stored = copycodepage(out, capacity, in);
-        if (stored >= 0)
-            return stored == 1;
+    return true;
+}
+
+// True if valid UTF-8 field is read as code page text all the same. In a
+// code page of two-byte characters, such text is valid UTF-8 by accident
+// often (a tenth of the hanzi of 936), but UTF-8 text of those scripts
+// needs three bytes a character: only a field that is UTF-8 of characters
+// from U+0800 on is taken as UTF-8 there. In a one-byte code page accidents
+// are rare, and UTF-8 from other tools is common.
+static bool readascodepage(const unsigned char *field)
+{
+    bool high = false;
+    for (const unsigned char *s = field; *s; s++) {
+        if (*s >= 0xE0)
+            return false; // the lead byte of a character from U+0800 on
+        high = high || *s >= 0x80;
     }
-    // outside the code page, or not UTF-8 at all: the bytes as they came
-    return copyunits(out, capacity, in);
+    return high && cpdoublebyte() && cpwellformed(field);
 }
 
 const char *showtext(const char *field, char *out, textmode mode)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(field);
-    if (mode == textcodepage || utf8valid(field))
+    if (mode == textcodepage || (utf8valid(field) && !readascodepage(in)))
         return field;
     unsigned char *at = reinterpret_cast<unsigned char *>(out);
     while (*in) {
@@ -166,4 +173,104 @@ const char *showtext(const char *field, char *out, textmode mode)
     }
     *at = 0;
     return out;
+}
+
+// The first characters of a value, as far as any field could hold them.
+constexpr int cutmax = 32;
+struct charrun {
+    unsigned code[cutmax];
+    int end[cutmax]; // where each character's bytes end in the value
+    int count;
+    bool more; // the value goes on past count characters
+};
+
+// One way of storing a value: its bytes and how many characters they keep.
+struct cut {
+    unsigned char bytes[cutmax];
+    int used;
+    int chars;
+};
+
+static void decoderun(const unsigned char *value, charrun &run)
+{
+    int at = 0;
+    run.count = 0;
+    while (value[at] && run.count < cutmax) {
+        unsigned c;
+        at += utf8decode(value + at, &c);
+        run.code[run.count] = c;
+        run.end[run.count++] = at;
+    }
+    run.more = value[at] != 0;
+}
+
+// Keeps characters of run while they have a form (in the code page, or as
+// UTF-8) and fit in capacity bytes. The cut never separates a letter from
+// the combining marks that follow it: both go.
+static void cutrun(const unsigned char *value, const charrun &run, bool codepage, int capacity,
+                   cut &c)
+{
+    int sizes[cutmax];
+    int used = 0, k = 0;
+    for (; k < run.count; k++) {
+        unsigned char form[4];
+        int n;
+        if (!codepage) {
+            n = run.end[k] - (k ? run.end[k - 1] : 0);
+            memcpy(form, value + run.end[k] - n, n);
+        } else if (run.code[k] < 0x80) {
+            form[0] = static_cast<unsigned char>(run.code[k]);
+            n = 1;
+        } else {
+            n = run.code[k] > 0xFFFF ? 0 : cpfromunicode(run.code[k], form);
+        }
+        if (n == 0 || used + n > capacity)
+            break;
+        memcpy(c.bytes + used, form, n);
+        sizes[k] = n;
+        used += n;
+    }
+    while (k > 0 && k < run.count && combining(run.code[k]))
+        used -= sizes[--k];
+    c.used = used;
+    c.chars = k;
+    c.bytes[used] = 0;
+}
+
+// True if the bytes of c read back, by the rule of showtext, as the
+// characters of value it keeps.
+static bool readsback(const cut &c, const unsigned char *value, const charrun &run)
+{
+    char shown[showsize(cutmax)];
+    const char *text = showtext(reinterpret_cast<const char *>(c.bytes), shown, textutf8);
+    int n = c.chars ? run.end[c.chars - 1] : 0;
+    return static_cast<int>(strlen(text)) == n && memcmp(text, value, n) == 0;
+}
+
+bool storetext(char *field, int width, int capacity, const char *value, textmode mode)
+{
+    memset(field, 0, width);
+    unsigned char *out = reinterpret_cast<unsigned char *>(field);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(value);
+    int len = mode == textcodepage ? static_cast<int>(strlen(value)) : asciilength(in);
+    if (len >= 0) {
+        memcpy(field, value, len <= capacity ? len : capacity);
+        return len <= capacity;
+    }
+    // not UTF-8 at all: the bytes as they came
+    if (!utf8valid(value))
+        return copyunits(out, capacity, in);
+    // The value cut both ways: the code page, which other players show,
+    // wins on a tie; the one that keeps more wins otherwise; but only bytes
+    // that a read shows as the characters kept are stored while either does.
+    charrun run;
+    decoderun(in, run);
+    cut cp, utf8;
+    cutrun(in, run, true, capacity, cp);
+    cutrun(in, run, false, capacity, utf8);
+    const cut *first = cp.chars >= utf8.chars ? &cp : &utf8;
+    const cut *second = first == &cp ? &utf8 : &cp;
+    const cut *chosen = readsback(*first, in, run) || !readsback(*second, in, run) ? first : second;
+    memcpy(field, chosen->bytes, chosen->used);
+    return chosen->chars == run.count && !run.more;
 }

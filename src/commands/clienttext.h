@@ -15,17 +15,27 @@ enum textmode { textcodepage, textutf8 };
 // U+10FFFF. Plain ASCII is valid UTF-8.
 bool utf8valid(const char *text);
 
+// Returns the path a script means by text, which it changes: without the
+// spaces before it, and without the double quotes around it that Explorer's
+// "Copy as path" and $qt put there (a Windows name cannot hold '"', so a
+// quoted name only ever failed).
+char *pathof(char *text);
+
 // Returns how a path from a client in mode names its file: as UTF-8 when the
 // client speaks UTF-8 and the path is valid UTF-8, else as it arrived.
 pathcoding pathcodingof(const char *path, textmode mode);
 
 // Clears the width bytes of field and stores value in at most capacity of
 // them (capacity < width, so a zero byte always follows). textcodepage: the
-// bytes of value as they are, cut at capacity. textutf8: valid UTF-8 whose
-// every character has a form in the code page is stored in the code page;
-// other valid UTF-8 as UTF-8; invalid UTF-8 as it arrived. The cut never
-// splits a character (nor a valid UTF-8 sequence inside invalid text).
-// Returns true if the whole value was stored, false if it was cut.
+// bytes of value as they are, cut at capacity. textutf8: valid UTF-8 is cut
+// two ways, in the code page (up to the first character it lacks or that no
+// longer fits) and as UTF-8 (up to the first that no longer fits); the one
+// that keeps more characters is stored, the code page on a tie, if showtext
+// gives its bytes back as exactly the characters kept; else the other one if
+// it does; else the one that keeps more. Invalid UTF-8 is stored as it
+// arrived. A cut never splits a character (nor a valid UTF-8 sequence inside
+// invalid text), nor a letter from the combining marks after it. Returns
+// true if the whole value was stored, false if it was cut.
 bool storetext(char *field, int width, int capacity, const char *value, textmode mode);
 
 // The room showtext needs for a field of n bytes: each byte of a
@@ -37,6 +47,8 @@ constexpr int showsize(int n)
 
 // Returns the text of field as the client reads it. textcodepage: field
 // itself. textutf8: field itself if it is valid UTF-8 (plain ASCII, or text
-// a UTF-8 writer stored), else field converted from the code page to UTF-8
-// into out, which must hold showsize(strlen(field)) bytes.
+// a UTF-8 writer stored), except where the code page has two-byte characters
+// and field is also well-formed code page text with no character from
+// U+0800 on in its UTF-8 reading; any other field is converted from the code
+// page to UTF-8 into out, which must hold showsize(strlen(field)) bytes.
 const char *showtext(const char *field, char *out, textmode mode);

@@ -6,8 +6,15 @@
 // fuzzers run the same rules as the DLL.
 #pragma once
 
+// True if the code page has two-byte characters (932, 936, 949, 950).
+bool cpdoublebyte();
+
 // Returns 2 if lead is the first byte of a two-byte character, else 1.
 int cpcharsize(unsigned char lead);
+
+// True if the size bytes at bytes (size 1 or 2, a byte of 0x80 or more
+// first) are one character the code page defines.
+bool cpdefined(const unsigned char *bytes, int size);
 
 // Returns the UTF-16 unit of the character in the size bytes at bytes (size
 // 1 or 2, a byte of 0x80 or more first). A byte the code page leaves

@@ -10,9 +10,19 @@ static const unsigned short high[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+bool cpdoublebyte()
+{
+    return false;
+}
+
 int cpcharsize(unsigned char)
 {
     return 1;
+}
+
+bool cpdefined(const unsigned char *, int size)
+{
+    return size == 1;
 }
 
 unsigned cptounicode(const unsigned char *bytes, int)

@@ -3,9 +3,22 @@
 
 #include <windows.h>
 
+bool cpdoublebyte()
+{
+    CPINFO info;
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;
+}
+
 int cpcharsize(unsigned char lead)
 {
     return IsDBCSLeadByteEx(CP_ACP, lead) ? 2 : 1;
+}
+
+bool cpdefined(const unsigned char *bytes, int size)
+{
+    wchar_t wide[2];
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, reinterpret_cast<const char *>(bytes),
+                               size, wide, 2) == 1;
 }
 
 unsigned cptounicode(const unsigned char *bytes, int size)

@@ -1,44 +1,70 @@
 // readcmd.cpp - the read command
 #include "readcmd.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "../tag/reader.h"
 #include "../tag/taginfo.h"
 
-// "NULL" stands in for an empty field: a script's $gettok drops empty
-// tokens, which would shift every later position.
-static void nullifempty(char *field)
+// Copies the n bytes of text to out; returns the end.
+static char *put(char *out, const char *text, size_t n)
+{
+    memcpy(out, text, n);
+    return out + n;
+}
+
+// Puts a text field as the client reads it, the byte 0x01 shown as a space,
+// then the separator. "NULL"
+// stands in for an empty field: a script's $gettok drops empty tokens,
+// which would shift every later position.
+static char *putfield(char *out, const char *field, textmode mode)
 {
     if (field[0] == 0)
-        strcpy(field, "NULL");
+        return put(out, "NULL\x01", 5);
+    char shown[showsize(titlewidth)];
+    const char *text = showtext(field, shown, mode);
+    char *start = out;
+    out = put(out, text, strlen(text));
+    // a separator inside a field would give the reply an eighth field
+    for (char *at = start; at < out; at++)
+        if (*at == fieldseparator)
+            *at = ' ';
+    *out++ = fieldseparator;
+    return out;
+}
+
+// Puts the track as a decimal number, or "NULL" for 0, then the separator.
+static char *puttrack(char *out, unsigned char track)
+{
+    if (track == 0)
+        return put(out, "NULL\x01", 5);
+    if (track >= 100)
+        *out++ = static_cast<char>('0' + track / 100);
+    if (track >= 10)
+        *out++ = static_cast<char>('0' + track / 10 % 10);
+    *out++ = static_cast<char>('0' + track % 10);
+    *out++ = fieldseparator;
+    return out;
 }
 
 void readcommand(char *data, textmode mode)
 {
     taginfo tag;
-    if (readtag(data, pathcodingof(data, mode), tag) != tagfound) {
+    const char *path = pathof(data);
+    if (readtag(path, pathcodingof(path, mode), tag) != tagfound) {
         strcpy(data, "E:NO_TAG");
         return;
     }
-    nullifempty(tag.title);
-    nullifempty(tag.artist);
-    nullifempty(tag.album);
+    // the path in data has been used; the reply goes over it, field by field
+    char *out = putfield(data, tag.title, mode);
+    out = putfield(out, tag.artist, mode);
+    out = putfield(out, tag.album, mode);
     // code 0 would be "Blues", but 0 is what an unset genre holds
-    if (tag.genre == 0)
-        tag.genre = unknowngenre;
-    char track[5];
-    if (tag.track == 0)
-        strcpy(track, "NULL");
-    else
-        sprintf(track, "%d", tag.track);
-    nullifempty(tag.year);
-    nullifempty(tag.comment);
-    char title[showsize(titlewidth)], artist[showsize(artistwidth)], album[showsize(albumwidth)];
-    char year[showsize(yearwidth)], comment[showsize(commentwidth)];
-    sprintf(data, "%s%c%s%c%s%c%s%c%s%c%s%c%s", showtext(tag.title, title, mode), fieldseparator,
-            showtext(tag.artist, artist, mode), fieldseparator, showtext(tag.album, album, mode),
-            fieldseparator, genrename(tag.genre), fieldseparator, track, fieldseparator,
-            showtext(tag.year, year, mode), fieldseparator, showtext(tag.comment, comment, mode));
+    const char *genre = genrename(tag.genre == 0 ? unknowngenre : tag.genre);
+    out = put(out, genre, strlen(genre));
+    *out++ = fieldseparator;
+    out = puttrack(out, tag.track);
+    out = putfield(out, tag.year, mode);
+    out = putfield(out, tag.comment, mode);
+    out[-1] = 0; // the comment's separator becomes the reply's end
 }

@@ -6,11 +6,12 @@
 // The byte between two fields of the read command's reply.
 constexpr char fieldseparator = 0x01;
 
-// Takes the whole text in data as a path, from a client speaking as mode
+// Takes the text in data as a path (see pathof), from a client speaking as mode
 // says, and writes over it either the file's tag as title, artist, album,
 // genre name, track, year and comment joined by the byte 0x01 (an empty
 // field as "NULL", genre 0 and codes past the table as "Unknown", track 0
-// as "NULL"; each text as showtext gives it), or "E:NO_TAG" when the file
+// as "NULL"; each text as showtext gives it, with the byte 0x01 as a space,
+// so a reply with a tag always has exactly seven fields), or "E:NO_TAG" when the file
 // has no tag or cannot be opened. The reply is at most 155 bytes in
 // textcodepage mode and 401 in textutf8 mode, plus its zero byte; data must
 // hold that many. The file is never written.

@@ -151,7 +151,7 @@ static void storefield(keyword key, const char *arg, char *data, textmode mode)
 
 void setcommand(char *data, textmode mode)
 {
-    const char *arg = findargument(data);
+    char *arg = findargument(data);
     if (!arg) {
         strcpy(data, "E:NO_ARGS");
         return;
@@ -160,7 +160,7 @@ void setcommand(char *data, textmode mode)
     // stored field or a local, never copied from arg over data
     keyword key = findkeyword(data);
     if (key == keyset) {
-        writepending(data, arg, mode);
+        writepending(data, pathof(arg), mode);
     } else if (key != keynone) {
         locktag();
         storefield(key, arg, data, mode);

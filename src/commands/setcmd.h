@@ -25,10 +25,12 @@ extern taginfo pendingtag;
 //   "track" n            stores getnum(n) mod 256, replies the stored byte
 //   "genre" n|name       a value that begins with a digit or '-' stores
 //                        getnum(n) mod 256; another value that is a genre
-//                        name (any case, the whole value) stores its code;
-//                        anything else stores 0. Replies the name of the
-//                        stored code ("Unknown" for 149 to 255)
-//   "set" path           writes pendingtag to path: "S:DONE" or "E:FAILURE";
+//                        name (see genrecode: any case, blanks around it,
+//                        other players' spellings, "Unknown" as 255) stores
+//                        its code; anything else stores 0. Replies the name
+//                        of the stored code ("Unknown" for 148 and 192 to 255)
+//   "set" path           writes pendingtag to path (see pathof): "S:DONE" or
+//                        "E:FAILURE";
 //                        "E:ITEMS_NOT_SET" unless title, track, artist,
 //                        year, genre and comment are all set
 // A keyword matches when the line begins with its prefix in small letters

@@ -22,13 +22,29 @@ rawfile rawopenread(const char *path, pathcoding)
     return openexisting(path, O_RDONLY);
 }
 
+// True if fd is a regular file. statx is asked for the type alone: a stat
+// that returns the times marks them as seen, and the write that follows then
+// has to log a fine-grained time update, which costs a tenth of the write.
+static bool isregular(int fd)
+{
+#ifdef STATX_TYPE
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) == 0 && (stx.stx_mask & STATX_TYPE))
+        return S_ISREG(stx.stx_mode);
+    if (errno != ENOSYS && errno != EPERM)
+        return false;
+        // a kernel or a sandbox without statx
+#endif
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 rawfile rawopenwrite(const char *path, pathcoding)
 {
     // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular file
     // is written, and the flag means nothing to one
     rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
-    struct stat st;
-    if (f != rawnone && (fstat(static_cast<int>(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (f != rawnone && !isregular(static_cast<int>(f))) {
         close(static_cast<int>(f));
         return rawnone;
     }

@@ -1,4 +1,5 @@
-// genres.cpp - the genre names by code, spelled as tavisk has always shown them
+// genres.cpp - the genre names by code, spelled as tavisk has always shown them, and the
+// spellings of other players
 #include "taginfo.h"
 
 // One name per line, index = code. Odd spellings ("Psychadelic", "Tabgo",
@@ -153,13 +154,71 @@ static const char *const genres[] = {
     "Jpop",
     "Synthpop",
     "Unknown",
+    // 149 on: the extension Winamp 5.6 made, which other players name alike
+    "Art Rock",
+    "Baroque",
+    "Bhangra",
+    "Big Beat",
+    "Breakbeat",
+    "Chillout",
+    "Downtempo",
+    "Dub",
+    "EBM",
+    "Eclectic",
+    "Electro",
+    "Electroclash",
+    "Emo",
+    "Experimental",
+    "Garage",
+    "Global",
+    "IDM",
+    "Illbient",
+    "Industro-Goth",
+    "Jam Band",
+    "Krautrock",
+    "Leftfield",
+    "Lounge",
+    "Math Rock",
+    "New Romantic",
+    "Nu-Breakz",
+    "Post-Punk",
+    "Post-Rock",
+    "Psytrance",
+    "Shoegaze",
+    "Space Rock",
+    "Trop Rock",
+    "World Music",
+    "Neoclassical",
+    "Audiobook",
+    "Audio Theatre",
+    "Neue Deutsche Welle",
+    "Podcast",
+    "Indie Rock",
+    "G-Funk",
+    "Dubstep",
+    "Garage Rock",
+    "Psybient",
 };
 
-static_assert(sizeof genres / sizeof genres[0] == genrecount, "one name for each code 0 to 148");
+// Other players' spellings of codes tavisk names its own way, taken on
+// "genre" beside tavisk's own (TagLib's list and mutagen's).
+static const struct {
+    const char *name;
+    unsigned char code;
+} spellings[] = {
+    {"Jazz-Funk", 29},       {"Alt. Rock", 40},        {"Gangsta Rap", 59},
+    {"Native American", 64}, {"Psychedelic", 67},      {"Folk Rock", 81},
+    {"Fast-Fusion", 84},     {"Avant-garde", 90},      {"Psychedelic Rock", 93},
+    {"Tango", 113},          {"Rhythmic Soul", 118},   {"A Cappella", 123},
+    {"Dancehall", 125},      {"Hardcore Techno", 129}, {"Afro-Punk", 133},
+    {"Worldbeat", 133},      {"Thrash Metal", 144},
+};
+
+static_assert(sizeof genres / sizeof genres[0] == genrecount, "one name for each code 0 to 191");
 
 const char *genrename(int code)
 {
-    // the table has no entry past 148; its own name for a code it does not
+    // the table has no entry past 191; its own name for a code it does not
     // know is the one at 148
     if (code < 0 || code >= genrecount)
         return genres[unknowngenre];
@@ -171,14 +230,27 @@ static char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// True if name, without the blanks around it, is key in any case.
+static bool namematches(const char *name, const char *key)
+{
+    while (*name == ' ')
+        name++;
+    while (*key && lower(*key) == lower(*name))
+        key++, name++;
+    while (*name == ' ')
+        name++;
+    return *key == 0 && *name == 0;
+}
+
 int genrecode(const char *name)
 {
-    for (int code = 0; code < genrecount; code++) {
-        const char *a = genres[code], *b = name;
-        while (*a && lower(*a) == lower(*b))
-            a++, b++;
-        if (*a == 0 && *b == 0)
-            return code;
-    }
+    for (int code = 0; code < genrecount; code++)
+        if (namematches(name, genres[code]))
+            // "Unknown" by name is no genre at all: the byte other players
+            // read so, not 148, which they call "Abstract"
+            return code == unknowngenre ? nogenre : code;
+    for (const auto &s : spellings)
+        if (namematches(name, s.name))
+            return s.code;
     return -1;
 }

@@ -40,15 +40,20 @@ static_assert(sizeof(tagblock) == 128, "tagblock is the 128-byte ID3v1 block");
 
 constexpr int tagsize = sizeof(tagblock);
 
-// Genre codes 0 to 148 have names; 148 is "Unknown".
-constexpr int genrecount = 149;
+// Genre codes 0 to 191 have names; 148 is "Unknown" (other players call it
+// "Abstract"), and 149 to 191 are Winamp 5.6's extension. 255 is what other
+// players write and read as no genre.
+constexpr int genrecount = 192;
 constexpr int unknowngenre = 148;
+constexpr int nogenre = 255;
 
-// Returns the name of genre code, or "Unknown" for a code outside 0 to 148.
+// Returns the name of genre code, or "Unknown" for a code outside 0 to 191.
 const char *genrename(int code);
 
 // Returns the code whose name is name, compared without regard to case of
-// the ASCII letters and over the whole text, or -1 if no name matches.
+// the ASCII letters, over the whole text less the blanks around it; the
+// spellings of other players (TagLib's and mutagen's) name their codes too.
+// "Unknown" gives nogenre. Returns -1 if no name matches.
 int genrecode(const char *name);
 
 // The block codec. buildtag fills all 128 bytes of block from tag: "TAG",

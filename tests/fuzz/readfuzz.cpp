@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         size_t len = strnlen(data, sizeof data);
         check(len <= (mode == textutf8 ? 401u : 155u), "reply longer than promised");
         check(mode == textcodepage || utf8valid(data), "a UTF-8 reply that is not UTF-8");
-        check((found == 1) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
+        check((found == tagfound) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
+        int separators = 0;
+        for (const char *at = data; *at; at++)
+            separators += *at == fieldseparator;
+        check(found != tagfound || separators == 6, "a tag's reply without exactly seven fields");
     }
 
     // a write keeps every byte before the block and leaves one block

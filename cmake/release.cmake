@@ -7,9 +7,10 @@ set(TAVISK_DLL64 "${PROJECT_SOURCE_DIR}/build/mingw64/tavisk64.dll" CACHE FILEPA
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   install(FILES ${TAVISK_DLL64} DESTINATION .)
 endif()
-install(FILES scripts/tavisk.mrc LICENSE CHANGELOG.md DESTINATION .)
-install(FILES ${PROJECT_BINARY_DIR}/userguide/README.md ${PROJECT_BINARY_DIR}/userguide/GENRES.txt
-        DESTINATION .)
+# the text files as tools/userguide.py wrote them, with Windows line endings
+foreach(name README.md GENRES.txt tavisk.mrc LICENSE CHANGELOG.md)
+  install(FILES ${PROJECT_BINARY_DIR}/userguide/${name} DESTINATION .)
+endforeach()
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "tavisk-${PROJECT_VERSION}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -20,6 +20,11 @@
 //   :free                 FreeLibrary
 //   :section              whether the named section "mIRC" exists
 //   :acp                  the system's ANSI code page
+//   :version              the DLL's version resource: file version, product version,
+//                         original file name
+//   :tocp TEXT            each character of UTF-8 TEXT in the ANSI code page, as
+//                         the DLL would store it, every byte as \x{NN} ("-" where
+//                         it has no form)
 //   :winnames             the DLL's CreateFileW refuses, as Windows does, names of
 //                         MAX_PATH characters or more without the \\?\ prefix
 //   :lastname             the last name the DLL gave CreateFileW since :winnames
@@ -378,6 +383,50 @@ void winnames(host &h)
     printf(":winnames %s\n", was ? "on" : "missing");
 }
 
+void printversion(host &h)
+{
+    static char info[8192];
+    DWORD size = GetFileVersionInfoSizeA(h.dllpath, NULL);
+    VS_FIXEDFILEINFO *fixed = NULL;
+    UINT len = 0;
+    char *name = NULL;
+    if (size == 0 || size > sizeof info || !GetFileVersionInfoA(h.dllpath, 0, size, info) ||
+        !VerQueryValueA(info, "\\", reinterpret_cast<void **>(&fixed), &len) ||
+        !VerQueryValueA(info, "\\StringFileInfo\\040904B0\\OriginalFilename",
+                        reinterpret_cast<void **>(&name), &len)) {
+        puts(":version missing");
+        return;
+    }
+    DWORD parts[4] = {fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS,
+                      fixed->dwProductVersionLS};
+    printf(":version file=%u.%u.%u.%u product=%u.%u.%u.%u name=%s\n", HIWORD(parts[0]),
+           LOWORD(parts[0]), HIWORD(parts[1]), LOWORD(parts[1]), HIWORD(parts[2]), LOWORD(parts[2]),
+           HIWORD(parts[3]), LOWORD(parts[3]), name);
+}
+
+void tocp(const char *text)
+{
+    static wchar_t wide[datasize];
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, datasize);
+    fputs(":tocp", stdout);
+    for (int i = 0; i + 1 < n; i++) {
+        int units = wide[i] >= 0xD800 && wide[i] <= 0xDBFF ? 2 : 1;
+        char out[8];
+        BOOL useddefault = FALSE;
+        int got = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide + i, units, out,
+                                      sizeof out, NULL, &useddefault);
+        i += units - 1;
+        if (got <= 0 || useddefault) {
+            fputs(" -", stdout);
+            continue;
+        }
+        putchar(' ');
+        for (int k = 0; k < got; k++)
+            printf("\\x{%02X}", static_cast<unsigned char>(out[k]));
+    }
+    putchar('\n');
+}
+
 void printlastname()
 {
     static char utf8[32768 * 3];
@@ -702,6 +751,11 @@ void directive(host &h, char *line)
         winnames(h);
     } else if ((a = argof(line, ":lastname")) && !*a) {
         printlastname();
+    } else if ((a = argof(line, ":tocp")) && *a) {
+        unescape(line + 6);
+        tocp(line + 6);
+    } else if ((a = argof(line, ":version")) && !*a) {
+        printversion(h);
     } else if ((a = argof(line, ":acp")) && !*a) {
         printf(":acp %u\n", GetACP());
     } else if ((a = argof(line, ":junk")) && (!strcmp(a, "on") || !strcmp(a, "off"))) {

@@ -10,7 +10,7 @@ for preset in mingw64 mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-python3 tools/userguide.py README.md build/mingw/userguide
+python3 tools/userguide.py README.md build/mingw/userguide scripts/tavisk.mrc LICENSE CHANGELOG.md
 rm -f build/mingw/tavisk-*.zip
 (cd build/mingw && cpack -G ZIP >/dev/null)
 zip=$(ls build/mingw/tavisk-*.zip)
@@ -24,4 +24,10 @@ want = ["CHANGELOG.md", "GENRES.txt", "LICENSE", "README.md", "tavisk.dll", "tav
         "tavisk64.dll"]
 if names != want:
     sys.exit("the archive holds %s, not %s" % (names, want))
+z = zipfile.ZipFile(sys.argv[1])
+for n in z.namelist():
+    if not n.endswith(".dll"):
+        data = z.read(n)
+        if data.count(b"\n") != data.count(b"\r\n"):
+            sys.exit("%s has line ends without a carriage return" % n)
 PY

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """userguide.py - the user's part of README.md, and the genre list, for the release archive.
 
-usage: userguide.py README.md OUTDIR   writes OUTDIR/README.md and OUTDIR/GENRES.txt
+usage: userguide.py README.md OUTDIR [FILE ...]
+       writes OUTDIR/README.md, OUTDIR/GENRES.txt and a copy of each FILE
 
 The guide is README.md without the developers' set-up commands, the demo and the
 developers' part; the genre list is the guide's own table, one code and name a line.
+Every file is written with Windows line endings, so that Notepad shows it as written.
 """
 import os
 import re
@@ -23,9 +25,9 @@ def guide(text):
 def genres(text):
     cells = re.findall(r"\| (\d+) \| ([^|]+?) (?=\|)", text)
     table = {int(code): name for code, name in cells}
-    if sorted(table) != list(range(149)):
-        sys.exit("README.md: the genre table does not hold codes 0 to 148")
-    return "".join("%3d  %s\r\n" % (code, table[code]) for code in range(149))
+    if sorted(table) != list(range(192)):
+        sys.exit("README.md: the genre table does not hold codes 0 to 191")
+    return "".join("%3d  %s\n" % (code, table[code]) for code in range(192))
 
 
 def main():
@@ -33,10 +35,17 @@ def main():
     with open(readme, encoding="utf-8") as f:
         text = f.read()
     os.makedirs(outdir, exist_ok=True)
-    with open(os.path.join(outdir, "README.md"), "w", encoding="utf-8") as f:
-        f.write(guide(text))
-    with open(os.path.join(outdir, "GENRES.txt"), "w", encoding="ascii", newline="") as f:
-        f.write("tavisk genre codes and names (mp3set genre takes either)\r\n\r\n" + genres(text))
+    write(os.path.join(outdir, "README.md"), guide(text))
+    write(os.path.join(outdir, "GENRES.txt"),
+          "tavisk genre codes and names (mp3set genre takes either)\n\n" + genres(text))
+    for name in sys.argv[3:]:
+        with open(name, encoding="utf-8") as f:
+            write(os.path.join(outdir, os.path.basename(name)), f.read())
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(text.replace("\r\n", "\n").replace("\n", "\r\n"))
 
 
 if __name__ == "__main__":

@@ -124,9 +124,10 @@ static bool combining(unsigned c)
 }
 
 // True if text is a string of characters the code page defines, no
-// two-byte character cut short.
-static bool cpwellformed(const unsigned char *text)
+// two-byte character cut short, and at least one two-byte character.
+static bool cppaired(const unsigned char *text)
 {
+    bool paired = false;
     while (*text) {
         if (*text < 0x80) {
             text++;
@@ -135,17 +136,51 @@ static bool cpwellformed(const unsigned char *text)
         int size = cpcharsize(*text);
         if ((size == 2 && text[1] == 0) || !cpdefined(text, size))
             return false;
+        paired = paired || size == 2;
         text += size;
     }
-    return true;
+    return paired;
+}
+
+static bool asciiletter(unsigned c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// True if valid UTF-8 text reads as Latin words: each of its characters past
+// ASCII is a Latin letter (U+00C0 to U+024F, not the signs for times and
+// divided by), and one of them stands beside an ASCII letter, as the accented
+// letters of "Café" and "Motörhead" do. Two-byte characters of 936, 949 and
+// 950 whose bytes read so are hanzi and Hangul, which do not sit inside Latin
+// words.
+static bool latinword(const unsigned char *text)
+{
+    unsigned prev = 0, c;
+    bool latin = false, beside = false;
+    while (*text) {
+        int n = utf8decode(text, &c);
+        text += n;
+        if (c >= 0x80) {
+            if (c < 0xC0 || c > 0x24F || c == 0xD7 || c == 0xF7)
+                return false;
+            latin = true;
+            beside = beside || asciiletter(prev) || (*text && asciiletter(*text));
+        }
+        prev = c;
+    }
+    return latin && beside;
 }
 
 // True if valid UTF-8 field is read as code page text all the same. In a
 // code page of two-byte characters, such text is valid UTF-8 by accident
 // often (a tenth of the hanzi of 936), but UTF-8 text of those scripts
-// needs three bytes a character: only a field that is UTF-8 of characters
-// from U+0800 on is taken as UTF-8 there. In a one-byte code page accidents
-// are rare, and UTF-8 from other tools is common.
+// needs three bytes a character: a field whose UTF-8 reading has no
+// character from U+0800 on is taken as code page text there, if it holds a
+// two-byte character of the code page and does not read as Latin words.
+// The two-byte condition spares UTF-8 Latin letters in 932, whose two bytes
+// read there as two half-width katakana; the Latin words spare them in 936,
+// 949 and 950, where they read as one hanzi or Hangul. In a one-byte code page accidents are rare,
+// and UTF-8 from other tools is common: valid UTF-8 is UTF-8.
 static bool readascodepage(const unsigned char *field)
 {
     bool high = false;
@@ -154,7 +189,7 @@ static bool readascodepage(const unsigned char *field)
             return false; // the lead byte of a character from U+0800 on
         high = high || *s >= 0x80;
     }
-    return high && cpdoublebyte() && cpwellformed(field);
+    return high && cpdoublebyte() && cppaired(field) && !latinword(field);
 }
 
 const char *showtext(const char *field, char *out, textmode mode)
@@ -263,6 +298,8 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     // The value cut both ways: the code page, which other players show,
     // wins on a tie; the one that keeps more wins otherwise; but only bytes
     // that a read shows as the characters kept are stored while either does.
+    // A cut that keeps nothing reads back trivially, and would lose the
+    // value: it never wins over one that keeps some characters.
     charrun run;
     decoderun(in, run);
     cut cp, utf8;
@@ -270,7 +307,9 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     cutrun(in, run, false, capacity, utf8);
     const cut *first = cp.chars >= utf8.chars ? &cp : &utf8;
     const cut *second = first == &cp ? &utf8 : &cp;
-    const cut *chosen = readsback(*first, in, run) || !readsback(*second, in, run) ? first : second;
+    bool secondwins =
+        second->chars > 0 && !readsback(*first, in, run) && readsback(*second, in, run);
+    const cut *chosen = secondwins ? second : first;
     memcpy(field, chosen->bytes, chosen->used);
     return chosen->chars == run.count && !run.more;
 }

@@ -97,6 +97,29 @@ class peertest(unittest.TestCase):
                           "year": "1999", "comment": "Written by tavisk", "track": "7",
                           "genre": "Rock"}, mutagenread(path))
 
+    def test_genresasthepeersnamethem(self):
+        # every name either peer gives a code is taken for that code (148, which both
+        # call "Abstract", excepted: tavisk names it "Unknown", and takes 148 by number)
+        taglib = subprocess.run([taglibpeer, "genres"], check=True, capture_output=True,
+                                text=True).stdout.splitlines()
+        peers = {"TagLib": taglib, "mutagen": list(mutagen.id3.TCON.GENRES)}
+        self.assertEqual([192, 192], [len(n) for n in peers.values()])
+        ours = winedll.genrenames(range(192))
+        calls, want = [], []
+        for peer, names in peers.items():
+            for code, name in enumerate(names):
+                if code != 148:
+                    calls.append("mp3set genre " + name)
+                    want.append((peer, name, ours[code]))
+        got = [r.data.decode() for r in replies(run(calls))]
+        self.assertEqual(want, [(p, n, g) for (p, n, _), g in zip(want, got)])
+        # and what tavisk writes by those names, both peers read back as the same code
+        path, _ = self.mp3("genre.mp3")
+        self.tavset(path, [("title", "T"), ("artist", "A"), ("year", "2000"), ("comment", "c"),
+                           ("track", "1"), ("genre", "Psybient")])
+        self.assertEqual(b"191", taglibread(path)[b"genre"])
+        self.assertEqual("Psybient", mutagenread(path)["genre"])
+
     def withcomment(self, name, comment):
         """An MP3 that tavisk tags with track 7 and comment; returns its path."""
         path, audio = self.mp3(name)
@@ -186,7 +209,7 @@ class peertest(unittest.TestCase):
 
     def test_peertagsreadbytavisk(self):
         names = winedll.genrenames()
-        self.assertEqual(149, len(names))
+        self.assertEqual(192, len(names))
         cases = []
         path, _ = self.mp3("taglib.mp3")
         subprocess.run([taglibpeer, "write", path, "TagLib Title", "TagLib Artist", "TL Album",

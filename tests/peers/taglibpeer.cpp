@@ -2,13 +2,16 @@
 //
 //   taglibpeer read FILE
 //   taglibpeer write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRECODE
+//   taglibpeer genres
 //
 // read prints one "field=value" line per field (texts as Latin-1 bytes) or
-// "notag"; write stores an ID3v1 tag only, through TagLib's own save.
+// "notag"; write stores an ID3v1 tag only, through TagLib's own save; genres
+// prints TagLib's genre names, one a line, code 0 first.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/mpegfile.h>
 
@@ -46,13 +49,23 @@ static int writefile(char **argv)
     return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone) ? 0 : 1;
 }
 
+static int genres()
+{
+    for (const TagLib::String &name : TagLib::ID3v1::genreList())
+        puts(name.toCString(true));
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 2 && !strcmp(argv[1], "genres"))
+        return genres();
     if (argc == 3 && !strcmp(argv[1], "read"))
         return readfile(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write"))
         return writefile(argv);
-    fputs("usage: taglibpeer read FILE | write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE\n",
+    fputs("usage: taglibpeer read FILE | write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE"
+          " | genres\n",
           stderr);
     return 2;
 }

@@ -47,6 +47,12 @@ class dlltest(winedll.scratchcase):
                 self.assertIn("stack=0 keep=1 unicode=0", lifecycle[0])  # the record is not written
                 self.assertTrue(lifecycle[1].endswith("stack=0"), lifecycle)
 
+    def test_versionresource(self):
+        # what Explorer's Properties show: the version, and the file's own name
+        version = os.environ.get("TAVISK_VERSION", "1.0.0")
+        self.assertIn(":version file=%s.0 product=%s.0 name=%s" % (
+            version, version, os.path.basename(winedll.DLL)), run([":version"]))
+
     def test_writeandreadarealmp3(self):
         mp3 = os.path.join(self.dir, "tone.mp3")
         audio = winedll.makemp3(mp3)

@@ -60,8 +60,8 @@ class docstest(unittest.TestCase):
         with open(os.path.join(ROOT, "README.md")) as f:
             cells = re.findall(r"\| (\d+) \| ([^|]+?) (?=\|)", f.read())
         table = {int(code): name for code, name in cells}
-        self.assertEqual(list(range(149)), sorted(table))
-        self.assertEqual(winedll.genrenames(), [table[code] for code in range(149)])
+        self.assertEqual(list(range(192)), sorted(table))
+        self.assertEqual(winedll.genrenames(), [table[code] for code in range(192)])
 
     def test_samplescriptcalls(self):
         with open(os.path.join(ROOT, "scripts", "tavisk.mrc")) as f:

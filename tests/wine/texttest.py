@@ -5,12 +5,15 @@ Wine takes its ANSI code page from LC_ALL: C.UTF-8 gives 1252, ru_RU.UTF-8
 7.x client (UTF-8) and of a 6.x client (the code page itself).
 """
 import os
+import unicodedata
 import unittest
 
 import winedll
 from winedll import replies, run, runfields, winpath
 
-CODEPAGES = [("C.UTF-8", "cp1252"), ("ru_RU.UTF-8", "cp1251"), ("ja_JP.UTF-8", "cp932")]
+CODEPAGES = [("C.UTF-8", "cp1252"), ("ru_RU.UTF-8", "cp1251"), ("ja_JP.UTF-8", "cp932"),
+             ("zh_CN.UTF-8", "cp936"), ("ko_KR.UTF-8", "cp949"), ("zh_TW.UTF-8", "cp950")]
+DOUBLEBYTE = ("cp932", "cp936", "cp949", "cp950")
 CAPACITY = {"title": 30, "artist": 30, "year": 4, "comment": 29}
 
 # Values that each code page holds in part: Latin letters, the euro sign,
@@ -20,6 +23,9 @@ VALUES = [
     ("title", "A" * 29 + "é"),
     ("title", "A" + "日本" * 8),
     ("title", "Ж" * 16),
+    ("title", "é" * 30 + "Ж"),
+    ("title", "A" * 29 + "e\u0301"),
+    ("title", "Cafe\u0301"),
     ("artist", "Привет, мир"),
     ("artist", "A" * 27 + "😀"),
     ("artist", "Tchaikovsky – Пётр"),
@@ -31,6 +37,11 @@ VALUES = [
     ("comment", "C" * 27 + "ü" * 3),
 ]
 
+# Text whose code page bytes are also valid UTF-8 of other letters: each must
+# read back as sent in its own code page.
+ACCIDENTS = {"cp1252": ["Â°C"], "cp1251": ["Ні 2", "Её"], "cp936": ["雪", "夜", "一 (Live)"],
+             "cp949": ["짜"], "cp950": ["亄"], "cp932": []}
+
 
 def env(lcall):
     e = dict(os.environ)
@@ -38,31 +49,99 @@ def env(lcall):
     return e
 
 
-def stored(value, codepage, capacity):
-    """What the DLL stores for value from a UTF-8 client: the code page when
-    it holds every character, else UTF-8; whole characters up to capacity
-    bytes (a comment that does not fit in 29 is cut to 28)."""
+def wineforms(texts, lcall):
+    """Each character of texts as wine's code page stores it (None where it has no
+    form): the model stores what the system's tables hold, which differ from Python's
+    codecs in places (the euro sign of 936, the Cyrillic of 950)."""
+    out = run([":tocp " + winedll.escape(t) for t in texts], env=env(lcall))
+    forms = {}
+    for text, line in zip(texts, [l for l in out if l.startswith(":tocp")]):
+        for ch, form in zip(text, line.split()[1:]):
+            forms[ch] = None if form == "-" else winedll.unescape(form)
+    return forms
+
+
+def decode(field, codepage, forms):
+    """field read in the code page: Python's codec, and wine's forms where it has none."""
     try:
-        units = [c.encode(codepage) for c in value]
-    except UnicodeEncodeError:
-        units = [c.encode("utf-8") for c in value]
-    if capacity == 29 and len(b"".join(units)) > 29:
-        capacity = 28
-    out = b""
-    for u in units:
-        if len(out) + len(u) > capacity:
-            break
-        out += u
-    return out
+        return field.decode(codepage)
+    except UnicodeDecodeError:
+        back = {v: k for k, v in forms.items() if v}
+        out, i = "", 0
+        while i < len(field):
+            for n in (2, 1):
+                if field[i:i + n] in back:
+                    out += back[field[i:i + n]]
+                    i += n
+                    break
+            else:
+                raise
+        return out
 
 
-def shown(field, codepage):
-    """The field as a UTF-8 client gets it back."""
+def shown(field, codepage, forms):
+    """The field as a UTF-8 client gets it back: valid UTF-8 as it is, except in a
+    code page of two-byte characters where it is also code page text with a two-byte
+    character, no UTF-8 character from U+0800 on and no Latin word; anything else from
+    the code page."""
     try:
         text = field.decode("utf-8")
-        return text.encode("utf-8")
     except UnicodeDecodeError:
-        return field.decode(codepage).encode("utf-8")
+        return decode(field, codepage, forms).encode("utf-8")
+    if codepage in DOUBLEBYTE and all(ord(c) < 0x800 for c in text) and not latinword(text):
+        try:
+            cptext = field.decode(codepage)
+        except UnicodeDecodeError:
+            return field
+        if any(len(c.encode(codepage)) == 2 for c in cptext):
+            return cptext.encode("utf-8")
+    return field
+
+
+def latinword(text):
+    """Latin letters past ASCII only, one of them beside an ASCII letter."""
+    high = [i for i, c in enumerate(text) if c >= "\x80"]
+    if not high or any(not ("\xc0" <= text[i] <= "\u024f") or text[i] in "\xd7\xf7"
+                       for i in high):
+        return False
+    return any((i > 0 and text[i - 1].isascii() and text[i - 1].isalpha()) or
+               (i + 1 < len(text) and text[i + 1].isascii() and text[i + 1].isalpha())
+               for i in high)
+
+
+def cut(value, form, capacity):
+    """The characters of value that have a form and fit in capacity bytes, never a
+    letter without the combining marks after it; and their bytes."""
+    forms = []
+    for ch in value:
+        b = form(ch)
+        if b is None or sum(map(len, forms)) + len(b) > capacity:
+            break
+        forms.append(b)
+    k = len(forms)
+    while 0 < k < len(value) and unicodedata.combining(value[k]):
+        k -= 1
+    return value[:k], b"".join(forms[:k])
+
+
+def stored(value, codepage, capacity, forms):
+    """What the DLL stores for value from a UTF-8 client: cut in the code page and as
+    UTF-8, the one that keeps more (the code page on a tie) if it reads back as the
+    characters kept, else the other if that one does and keeps a character; a comment
+    that does not fit in 29 bytes is cut to 28."""
+    def choose(cap):
+        cp = cut(value, lambda ch: ch.encode() if ch < "\x80" else forms[ch], cap)
+        utf8 = cut(value, lambda ch: ch.encode("utf-8"), cap)
+        first, second = (cp, utf8) if len(cp[0]) >= len(utf8[0]) else (utf8, cp)
+
+        def back(c):
+            return shown(c[1], codepage, forms) == c[0].encode("utf-8")
+        chosen = first if back(first) or not (second[0] and back(second)) else second
+        return chosen[1], len(chosen[0]) == len(value)
+    data, whole = choose(capacity)
+    if capacity == 29 and not whole:
+        data, whole = choose(28)
+    return data
 
 
 def setUpModule():
@@ -111,21 +190,47 @@ class texttest(winedll.scratchcase):
     def test_utf8clientineachcodepage(self):
         base = ["mp3set title x", "mp3set artist x", "mp3set year 1", "mp3set comment x",
                 "mp3set track 1", "mp3set genre 1"]
+        position = {"title": 0, "artist": 1, "year": 5, "comment": 6}
         for lcall, codepage in CODEPAGES:
-            for key, value in VALUES:
+            cases = VALUES + [("title", v) for v in ACCIDENTS[codepage]]
+            lines, files = [], []
+            for i, (key, value) in enumerate(cases):
+                files.append(self.file("u%d.mp3" % i, b"\xff" * 200))
+                lines += [("mp3set %s %s" % (key, value)).encode("utf-8"),
+                          "mp3set set " + winpath(files[-1]), "mp3read " + winpath(files[-1])]
+            got = runfields(lines, fields=base, start=[":loaddll 7.64"], env=env(lcall))
+            forms = wineforms([v for _, v in cases], lcall)
+            self.assertEqual(3 * len(cases), len(got))
+            for i, (key, value) in enumerate(cases):
                 with self.subTest(codepage=codepage, key=key, value=value):
-                    mp3 = self.file("u.mp3", b"\xff" * 200)
-                    line = ("mp3set %s %s" % (key, value)).encode("utf-8")
-                    kept, done, read = runfields(
-                        [line, "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)],
-                        fields=base, start=[":loaddll 7.64"], env=env(lcall))
-                    want = stored(value, codepage, CAPACITY[key])
-                    self.assertEqual(want, self.fieldof(self.block(mp3), key))
+                    kept, done, read = got[3 * i:3 * i + 3]
+                    want = stored(value, codepage, CAPACITY[key], forms)
+                    self.assertEqual(want, self.fieldof(self.block(files[i]), key))
                     self.assertEqual(b"S:DONE", done.data)
                     # the set reply and the read show the stored text as UTF-8
-                    self.assertEqual(shown(want, codepage), kept.data)
-                    position = {"title": 0, "artist": 1, "year": 5, "comment": 6}[key]
-                    self.assertEqual(shown(want, codepage), read.fields()[position])
+                    self.assertEqual(shown(want, codepage, forms), kept.data)
+                    self.assertEqual(shown(want, codepage, forms), read.fields()[position[key]])
+            for value in ACCIDENTS[codepage]:
+                with self.subTest(codepage=codepage, accident=value):
+                    i = cases.index(("title", value))
+                    self.assertEqual(value.encode("utf-8"), got[3 * i + 2].fields()[0])
+
+    def test_windowstaggerfieldsineachcodepage(self):
+        # a field a Windows tagger stored in the code page reads as its letters, also
+        # where its bytes are valid UTF-8 of others
+        for lcall, codepage in CODEPAGES[3:]:
+            with self.subTest(codepage=codepage):
+                texts = ACCIDENTS[codepage]
+                files = [self.file("w%d.mp3" % i, b"\xff" * 200 + winedll.tagblock(
+                    t.encode(codepage))) for i, t in enumerate(texts)]
+                # and a UTF-8 tagger's Latin words read as themselves, though their
+                # bytes are two-byte characters of the code page too
+                latin = ["Café Crème", "Motörhead", "Sigur Rós"]
+                files += [self.file("l%d.mp3" % i, b"\xff" * 200 + winedll.tagblock(
+                    t.encode("utf-8"))) for i, t in enumerate(latin)]
+                got = replies(run(["mp3read " + winpath(f) for f in files], env=env(lcall)))
+                self.assertEqual([t.encode("utf-8") for t in texts + latin],
+                                 [r.fields()[0] for r in got])
 
     def test_codepageclientineachcodepage(self):
         # a 6.x client sends the code page's own bytes, and gets them back

@@ -143,9 +143,9 @@ def tagblock(title=b"", artist=b"", album=b"", year=b"", comment=b"", track=0, g
 SONGBLOCK = tagblock(b"Song", b"Band", b"", b"2001", b"Fine", 5, 17)
 
 
-def genrenames():
-    """The genre names by code, as the DLL replies them."""
-    got = replies(run(["mp3set genre %d" % code for code in range(149)]))
+def genrenames(codes=range(192)):
+    """The genre names of codes, as the DLL replies them."""
+    got = replies(run(["mp3set genre %d" % code for code in codes]))
     return [r.data.decode("ascii") for r in got]
 
 

@@ -1,0 +1,73 @@
+// corecli.cpp - the core's two commands on lines from stdin, natively, as clientsim
+// runs them through the DLL: for measuring programs that drive both alike.
+//
+//   corecli [codepage|utf8]     the client's text mode; utf8 (a 7.x client) by default
+//
+// A line is "mp3read <data>" or "mp3set <data>", with "\x{NN}" for the byte NN;
+// each prints "<command> = 3 ok <reply>", the reply escaped as clientsim does
+// (0x01 as ^A, a backslash as \\, other bytes outside printable ASCII as \x{NN}).
+// The code page is the built-in 1252.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "commands/readcmd.h"
+#include "commands/setcmd.h"
+
+static void printescaped(const unsigned char *text)
+{
+    for (; *text; text++) {
+        if (*text == 1)
+            fputs("^A", stdout);
+        else if (*text == '\\')
+            fputs("\\\\", stdout);
+        else if (*text < 0x20 || *text >= 0x7f)
+            printf("\\x{%02X}", *text);
+        else
+            putchar(*text);
+    }
+}
+
+static void unescape(char *line)
+{
+    char *out = line;
+    for (char *in = line; *in;) {
+        if (in[0] == '\\' && in[1] == 'x' && in[2] == '{' && in[3] && in[4] && in[5] == '}') {
+            char hex[3] = {in[3], in[4], 0};
+            *out++ = static_cast<char>(strtoul(hex, NULL, 16));
+            in += 6;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = 0;
+}
+
+int main(int argc, char **argv)
+{
+    textmode mode = argc > 1 && !strcmp(argv[1], "codepage") ? textcodepage : textutf8;
+    static char line[16384];
+    static char data[10240];
+    while (fgets(line, sizeof line, stdin)) {
+        line[strcspn(line, "\r\n")] = 0;
+        char *space = strchr(line, ' ');
+        const char *text = space ? space + 1 : "";
+        if (space)
+            *space = 0;
+        bool read = !strcmp(line, "mp3read");
+        if (!read && strcmp(line, "mp3set") != 0) {
+            printf("%s missing\n", line);
+            continue;
+        }
+        snprintf(data, sizeof data, "%s", text);
+        unescape(data);
+        if (read)
+            readcommand(data, mode);
+        else
+            setcommand(data, mode);
+        printf("%s = 3 ok ", line);
+        printescaped(reinterpret_cast<unsigned char *>(data));
+        putchar('\n');
+    }
+    return 0;
+}

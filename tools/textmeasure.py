@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""textmeasure.py - how often text reads back as it was written, measured on word lists.
+
+usage: textmeasure.py DLL CLIENTSIM [CORECLI]
+
+For each code page, words and two- and three-word titles from Debian's word lists (and
+single characters, in the scripts of the two-byte code pages) are
+played through tavisk.dll under wine in that code page (and through the native core,
+with its built-in 1252, when CORECLI is given). For each text it reports the share that
+- a Windows tagger's field (the code page's bytes) shows right,
+- a UTF-8 tagger's field (UTF-8 bytes) shows right,
+- a 7.x client's mp3set reads back exactly as sent (the set reply and mp3read), and
+- a 7.x client's mp3set stores in the code page, which other players can show.
+Only texts that fit a title both ways (30 bytes) and that the code page can hold count.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
+import winedll  # noqa: E402
+
+SAMPLES = int(os.environ.get("TAVISK_TEXT_SAMPLES", "400"))
+
+
+def lines(path, encoding="utf-8"):
+    with open(path, encoding=encoding, errors="ignore") as f:
+        return [l.strip() for l in f if l.strip()]
+
+
+def hunspell(path):
+    # hunspell-ko spells Hangul as its jamo: composed, as text is typed
+    return [unicodedata.normalize("NFC", l.split("/")[0]) for l in lines(path)[1:]]
+
+
+def french():
+    return lines("/usr/share/dict/french")
+
+
+def german():
+    return lines("/usr/share/dict/ngerman")
+
+
+def russian():
+    return hunspell("/usr/share/hunspell/ru_RU.dic")
+
+
+def ukrainian():
+    return lines("/usr/share/dict/ukrainian")
+
+
+def japanese():
+    return [l.split(",")[0] for l in lines("/usr/share/mecab/dic/ipadic/Noun.csv", "euc_jp")]
+
+
+def chinese():
+    return [l.split("/")[0] for l in lines("/usr/share/friso/dict/UTF-8/lex-main.lex")]
+
+
+def traditional(words):
+    out = subprocess.run(["opencc", "-c", "s2tw.json"], input="\n".join(words), text=True,
+                         capture_output=True, check=True).stdout
+    return out.split("\n")
+
+
+def korean():
+    return hunspell("/usr/share/hunspell/ko.dic")
+
+
+def titles(words, joiner, seed):
+    """Single words, and two- and three-word titles, drawn at random but repeatably; in
+    the scripts of two-byte code pages single characters too, which are titles there."""
+    words = [w for w in words if w and not re.search(r"[\d\s]", w)]
+    r = random.Random(seed)
+    out = r.sample(words, SAMPLES)
+    if seed in ("Japanese", "Chinese, simplified", "Chinese, traditional", "Korean"):
+        chars = sorted({ch for w in words for ch in w if ord(ch) >= 0x800})
+        out += r.sample(chars, SAMPLES)
+    for n in (2, 3):
+        out += [joiner.join(r.sample(words, n)) for _ in range(SAMPLES)]
+    return out
+
+
+def measure(texts, forms, runner, workdir):
+    """Plays texts through runner; returns the four shares and the count."""
+    cases = []
+    for t in texts:
+        cp = [forms.get(ch) if ch >= "\x80" else ch.encode() for ch in t]
+        if None in cp:
+            continue
+        cp = b"".join(cp)
+        if len(cp) <= 30 and len(t.encode("utf-8")) <= 30:
+            cases.append((t, cp))
+    calls = []
+    files = []
+    for i, (t, cp) in enumerate(cases):
+        a, b, c = (os.path.join(workdir, "%s%d.mp3" % (k, i)) for k in "abc")
+        for path, title in ((a, cp), (b, t.encode("utf-8")), (c, None)):
+            with open(path, "wb") as f:
+                f.write(b"\xff" * 64 + (winedll.tagblock(title, b"x", b"", b"1", b"x", 1, 1)
+                                        if title is not None else b""))
+        files.append(c)
+        calls += ["mp3read " + runner.path(a), "mp3read " + runner.path(b),
+                  "mp3set title " + winedll.escape(t), "mp3set set " + runner.path(c),
+                  "mp3read " + runner.path(c)]
+    got = runner.run(["mp3set artist x", "mp3set year 1", "mp3set comment x",
+                      "mp3set track 1", "mp3set genre 1"] + calls)[5:]
+    assert len(got) == 5 * len(cases), (len(got), len(cases))
+    counts = [0, 0, 0, 0]
+    for i, (t, cp) in enumerate(cases):
+        want = t.encode("utf-8")
+        ra, rb, kept, done, rc = got[5 * i:5 * i + 5]
+        counts[0] += ra.fields()[0] == want
+        counts[1] += rb.fields()[0] == want
+        counts[2] += kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
+        with open(files[i], "rb") as f:
+            counts[3] += f.read()[-125:-95].rstrip(b"\0") == cp
+    n = len(cases)
+    return [100.0 * c / n for c in counts], n
+
+
+class winerunner:
+    def __init__(self, lcall):
+        self.env = dict(os.environ, LC_ALL=lcall)
+
+    def path(self, p):
+        return winedll.winpath(p)
+
+    def run(self, calls):
+        return winedll.replies(winedll.run([":loaddll 7.64"] + calls, env=self.env,
+                                           timeout=1800))
+
+    def forms(self, texts):
+        chars = sorted({ch for t in texts for ch in t if ch >= "\x80"})
+        out = winedll.run([":tocp " + winedll.escape("".join(chars[i:i + 200]))
+                           for i in range(0, len(chars), 200)], env=self.env)
+        forms = {}
+        for k, line in enumerate(l for l in out if l.startswith(":tocp")):
+            for ch, form in zip(chars[200 * k:200 * k + 200], line.split()[1:]):
+                forms[ch] = None if form == "-" else winedll.unescape(form)
+        return forms
+
+
+class nativerunner:
+    def __init__(self, corecli):
+        self.corecli = corecli
+
+    def path(self, p):
+        return p
+
+    def run(self, calls):
+        out = subprocess.run([self.corecli], input="".join(c + "\n" for c in calls).encode(),
+                             capture_output=True, check=True).stdout
+        return winedll.replies(out.decode("ascii", "replace").splitlines())
+
+    def forms(self, texts):
+        forms = {}
+        for ch in {ch for t in texts for ch in t if ch >= "\x80"}:
+            try:
+                forms[ch] = ch.encode("cp1252")
+            except UnicodeEncodeError:
+                forms[ch] = None
+        return forms
+
+
+def main():
+    winedll.DLL, winedll.CLIENT = sys.argv[1], sys.argv[2]
+    corecli = sys.argv[3] if len(sys.argv) > 3 else None
+    zh, fr = chinese(), french()
+    # French in the two-byte code pages too: what the read rule costs UTF-8 Latin text there
+    latin = ("French", fr, " ")
+    plan = [("cp1252", "C.UTF-8", [latin, ("German", german(), " ")]),
+            ("cp1251", "ru_RU.UTF-8", [("Russian", russian(), " "),
+                                       ("Ukrainian", ukrainian(), " ")]),
+            ("cp932", "ja_JP.UTF-8", [("Japanese", japanese(), ""), latin]),
+            ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin]),
+            ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin]),
+            ("cp949", "ko_KR.UTF-8", [("Korean", korean(), " "), latin])]
+    rows = []
+    winedll.start()
+    work = tempfile.mkdtemp(prefix="tavisk-text-")
+    try:
+        for codepage, lcall, languages in plan:
+            for name, words, joiner in languages:
+                texts = titles(words if words is not None else zh, joiner, name)
+                if words is None:
+                    texts = traditional(texts)
+                runners = [("wine", winerunner(lcall))]
+                if corecli and codepage == "cp1252":
+                    runners.append(("native", nativerunner(corecli)))
+                for where, runner in runners:
+                    d = tempfile.mkdtemp(dir=work)
+                    shares, n = measure(texts, runner.forms(texts), runner, d)
+                    shutil.rmtree(d)
+                    rows.append((codepage, name, where, n, shares))
+                    print("%s %s %s: %d texts %s" % (codepage, name, where, n,
+                                                     " ".join("%.1f" % x for x in shares)),
+                          file=sys.stderr)
+    finally:
+        winedll.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("| code page | texts | run | count | Windows tagger's field shown right | UTF-8 "
+          "tagger's field shown right | sent by a 7.x client, read back as sent | stored "
+          "in the code page |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
+    for codepage, name, where, n, s in rows:
+        print("| %s | %s | %s | %d | %.1f%% | %.1f%% | %.1f%% | %.1f%% |" % (
+            codepage[2:], name, where, n, s[0], s[1], s[2], s[3]))
+
+
+if __name__ == "__main__":
+    main()

@@ -57,6 +57,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "lineescape.h"
+
 namespace
 {
 
@@ -125,37 +127,6 @@ int callstdcall(void *fn, const uintptr_t *args, int n, int *leftover)
     return result;
 }
 #endif
-
-void printescaped(const unsigned char *text)
-{
-    for (; *text; text++) {
-        if (*text == 1)
-            fputs("^A", stdout);
-        else if (*text == '\\')
-            fputs("\\\\", stdout);
-        else if (*text < 0x20 || *text >= 0x7f)
-            printf("\\x{%02X}", *text);
-        else
-            putchar(*text);
-    }
-}
-
-// Decodes "\x{NN}" in place; returns the length.
-int unescape(char *line)
-{
-    char *out = line;
-    for (char *in = line; *in;) {
-        if (in[0] == '\\' && in[1] == 'x' && in[2] == '{' && in[3] && in[4] && in[5] == '}') {
-            char hex[3] = {in[3], in[4], 0};
-            *out++ = static_cast<char>(strtoul(hex, NULL, 16));
-            in += 6;
-        } else {
-            *out++ = *in++;
-        }
-    }
-    *out = 0;
-    return static_cast<int>(out - line);
-}
 
 void opendll(host &h)
 {

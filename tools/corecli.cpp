@@ -13,35 +13,7 @@
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
-
-static void printescaped(const unsigned char *text)
-{
-    for (; *text; text++) {
-        if (*text == 1)
-            fputs("^A", stdout);
-        else if (*text == '\\')
-            fputs("\\\\", stdout);
-        else if (*text < 0x20 || *text >= 0x7f)
-            printf("\\x{%02X}", *text);
-        else
-            putchar(*text);
-    }
-}
-
-static void unescape(char *line)
-{
-    char *out = line;
-    for (char *in = line; *in;) {
-        if (in[0] == '\\' && in[1] == 'x' && in[2] == '{' && in[3] && in[4] && in[5] == '}') {
-            char hex[3] = {in[3], in[4], 0};
-            *out++ = static_cast<char>(strtoul(hex, NULL, 16));
-            in += 6;
-        } else {
-            *out++ = *in++;
-        }
-    }
-    *out = 0;
-}
+#include "lineescape.h"
 
 int main(int argc, char **argv)
 {

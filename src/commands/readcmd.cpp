@@ -13,24 +13,37 @@ static char *put(char *out, const char *text, size_t n)
     return out + n;
 }
 
-// Puts a text field as the client reads it, the byte 0x01 shown as a space,
-// then the separator. "NULL"
+// Copies text to out with the byte 0x01 as a space, as a separator inside a
+// field would give the reply an eighth field; returns the end and, in *high,
+// whether a byte of 0x80 or more was among them.
+static char *putshown(char *out, const char *text, bool *high)
+{
+    unsigned char seen = 0;
+    for (; *text; text++) {
+        unsigned char c = static_cast<unsigned char>(*text);
+        seen |= c;
+        *out++ = c == fieldseparator ? ' ' : static_cast<char>(c);
+    }
+    *high = (seen & 0x80) != 0;
+    return out;
+}
+
+// Puts a text field as the client reads it, then the separator. "NULL"
 // stands in for an empty field: a script's $gettok drops empty tokens,
 // which would shift every later position.
 static char *putfield(char *out, const char *field, textmode mode)
 {
     if (field[0] == 0)
         return put(out, "NULL\x01", 5);
-    char shown[showsize(titlewidth)];
-    const char *text = showtext(field, shown, mode);
-    char *start = out;
-    out = put(out, text, strlen(text));
-    // a separator inside a field would give the reply an eighth field
-    for (char *at = start; at < out; at++)
-        if (*at == fieldseparator)
-            *at = ' ';
-    *out++ = fieldseparator;
-    return out;
+    bool high;
+    char *end = putshown(out, field, &high);
+    // plain ASCII reads the same either way: only the rest needs the text rules
+    if (high && mode == textutf8) {
+        char shown[showsize(titlewidth)];
+        end = putshown(out, showtext(field, shown, mode), &high);
+    }
+    *end++ = fieldseparator;
+    return end;
 }
 
 // Puts the track as a decimal number, or "NULL" for 0, then the separator.

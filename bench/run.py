@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """run.py - makes the benchmark files, runs every measurement side by side and prints the report.
 
-usage: run.py BENCHBINARY DLL CLIENTSIM DLL64 CLIENTSIM64 [FILES]
+usage: run.py BENCHBINARY DLL WINEBENCH DLL64 WINEBENCH64 [FILES]
        (tools/bench.sh passes the first five)
 """
 import json
@@ -14,8 +14,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-import winedll  # noqa: E402
+import winedll
 
 COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
 BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 17)
@@ -23,8 +22,8 @@ BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 
 LATINBLOCK = winedll.tagblock("Motörhead Café Crème".encode("cp1252"),
                               "Björk Guðmundsdóttir".encode("cp1252"), b"", b"2026",
                               b"measured", 1, 17)
-WINEFIELDS = ["mp3set title Benchmark", "mp3set artist tavisk", "mp3set year 2026",
-              "mp3set comment measured", "mp3set track 1", "mp3set genre 17"]
+WINEFIELDS = ["title Benchmark", "artist tavisk", "year 2026", "comment measured", "track 1",
+              "genre 17"]
 
 
 def makefiles(root):
@@ -91,21 +90,21 @@ def syscalls(binary, what, path, n=1000):
     return {k: v for k, v in per.items() if v > 0.001 and k not in ("total", "truncate")}
 
 
-def winebench(dll, client, path, setprefix, n=20000, nset=2000):
+def winebench(dll, bench, path, setprefix, n=20000, nset=2000):
     """mp3read and mp3set set under wine, each beside its bare Win32 loop, which runs
     twice a round (A/A)."""
     winedll.start()
     try:
-        out = subprocess.run(["wine", client, winedll.winpath(dll),
-                              ":benchread %s %d" % (winedll.winpath(path), n)] + WINEFIELDS +
-                             [":benchset %s %d" % (winedll.winpath(setprefix), nset)],
-                             capture_output=True, text=True).stdout
+        runs = [["read", winedll.winpath(path), str(n)],
+                ["set", winedll.winpath(setprefix), str(nset)] + WINEFIELDS]
+        out = "".join(subprocess.run(["wine", bench, winedll.winpath(dll)] + args,
+                                     capture_output=True, text=True).stdout for args in runs)
     finally:
         winedll.stop()
     got = {}
-    for what, name in (("benchread", "mp3read"), ("benchset", "mp3set")):
-        m = re.search(r":%s n=\d+ %s=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=(\d+)"
-                      % (what, name), out)
+    for what, name in (("read", "mp3read"), ("set", "mp3set")):
+        m = re.search(r"^%s n=\d+ %s=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=(\d+)"
+                      % (what, name), out, re.M)
         if m and m.group(4) == "0":
             got[what] = (float(m.group(1)), float(m.group(2)), float(m.group(3)))
     return got
@@ -177,14 +176,14 @@ def main():
     print(row("title, Latin letters, UTF-8 client", g["settext/latin/utf8"], ascii,
               "of ASCII from a code page client"))
     for bits, got in wine:
-        for what, label in (("benchread", "mp3read"), ("benchset", "mp3set set")):
+        for what, label in (("read", "mp3read"), ("set", "mp3set set")):
             if what in got:
                 cmd, bare, again = got[what]
                 print(row("wine, %s: bare Win32 loop for %s" % (bits, label), bare, bare,
                           "of the limit"))
                 print(row("wine, %s: the same loop again (A/A)" % bits, again, bare,
                           "of the limit"))
-                print(row("wine, %s: %s through clientsim" % (bits, label), cmd, bare,
+                print(row("wine, %s: %s through the DLL" % (bits, label), cmd, bare,
                           "of the limit"))
     print("\nSystem calls per call (strace -c, start-up subtracted):\n")
     for name, calls in (("read", rsys), ("write (replace)", wsys), ("write (append)", asys)):

@@ -177,13 +177,23 @@ TEST(showtext, codepagebytesbecomeutf8)
 
 TEST(clienttext, whatisstoredshowsasitwassent)
 {
-    // the promise to a UTF-8 script: the text it sent comes back, cut
+    // the promise to a UTF-8 script: the text it sent comes back as sent when
+    // it fits, and as the letters it begins with when it is cut
     for (const char *value :
          {"Mot\xc3\xb6rhead Caf\xc3\xa9", "\xe2\x82\xac\xc5\xa0\xc5\x92\xe2\x84\xa2", "\xc5\x91",
           "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xf0\x9f\x98\x80 x",
           "\xc2\xa0\xc3\xbf", "plain"}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(value, show(store(value, 31).text));
+    }
+    for (const std::string &value :
+         {dup("\xc3\xa9", 40), dup("\xd0\x96", 20), a29 + "\xe2\x82\xac\xe2\x82\xac"}) {
+        SCOPED_TRACE(value);
+        stored s = store(value, 31);
+        std::string shown = show(s.text);
+        EXPECT_FALSE(s.whole);
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(0, value.compare(0, shown.size(), shown));
     }
 }
 

@@ -1,4 +1,5 @@
-// faultseam.cpp - close() that fails and read() that lets a file grow, through the linker's --wrap
+// faultseam.cpp - a close that fails, a read that lets a file grow, writes and a truncate that
+// fail, put into the file layer's table of system calls
 #include "faultseam.h"
 
 #include <errno.h>
@@ -7,45 +8,79 @@
 
 #include <string>
 
-extern "C" int __real_close(int fd);
-extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
+#include "platform/posixcalls.h"
 
-static bool closefails;
 static std::string growpath, growbytes;
+static int writeroom = -1; // bytes the writes may still put; -1: no limit
+
+static int failingclose(int fd)
+{
+    filecalls.close = systemcalls.close;
+    if (close(fd) != 0)
+        return -1;
+    errno = EIO;
+    return -1;
+}
 
 void failnextclose()
 {
-    closefails = true;
+    filecalls.close = failingclose;
 }
 
-extern "C" int __wrap_close(int fd)
+static ssize_t growingread(int fd, void *buf, size_t n)
 {
-    int rc = __real_close(fd);
-    if (closefails && rc == 0) {
-        closefails = false;
-        errno = EIO;
-        return -1;
+    filecalls.read = systemcalls.read;
+    ssize_t got = read(fd, buf, n);
+    int other = open(growpath.c_str(), O_WRONLY | O_APPEND);
+    if (other >= 0) {
+        if (write(other, growbytes.data(), growbytes.size()) < 0)
+            got = -1;
+        close(other);
     }
-    return rc;
+    return got;
 }
 
 void growonnextread(const char *path, const char *bytes, int n)
 {
     growpath = path;
     growbytes.assign(bytes, n);
+    filecalls.read = growingread;
 }
 
-extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n)
+static ssize_t cutwrite(int fd, const void *buf, size_t n)
 {
-    ssize_t got = __real_read(fd, buf, n);
-    if (!growpath.empty()) {
-        int other = open(growpath.c_str(), O_WRONLY | O_APPEND);
-        growpath.clear();
-        if (other >= 0) {
-            if (write(other, growbytes.data(), growbytes.size()) < 0)
-                got = -1;
-            __real_close(other);
-        }
+    if (writeroom == 0) {
+        errno = EIO;
+        return -1;
     }
-    return got;
+    size_t put = n < static_cast<size_t>(writeroom) ? n : writeroom;
+    ssize_t done = write(fd, buf, put);
+    if (done > 0)
+        writeroom -= static_cast<int>(done);
+    return done;
+}
+
+void cutwritesafter(int n)
+{
+    writeroom = n;
+    filecalls.write = cutwrite;
+}
+
+static int failingtruncate(int, off_t)
+{
+    filecalls.ftruncate = systemcalls.ftruncate;
+    errno = EIO;
+    return -1;
+}
+
+void failnexttruncate()
+{
+    filecalls.ftruncate = failingtruncate;
+}
+
+void clearfaults()
+{
+    filecalls = systemcalls;
+    writeroom = -1;
+    growpath.clear();
 }

@@ -1,8 +1,9 @@
 // faultseam.h - system call failures on demand, for the file layer under test
 //
-// The test program is linked with -Wl,--wrap=close,--wrap=read, so the file
-// layer's close() and read() come here first; nothing else of the project
-// is built this way.
+// Each fault goes into the POSIX file layer's table of system calls
+// (platform/posixcalls.h), so it reaches the file layer and nothing else of
+// the test program. A fault is spent by the call it names; clearfaults puts
+// the system's calls back.
 #pragma once
 
 // Makes the next close() close the descriptor and then report EIO, as a
@@ -13,3 +14,13 @@ void failnextclose();
 // file at path through a descriptor of its own, as a download still in
 // progress does between the writer's look and its write.
 void growonnextread(const char *path, const char *bytes, int n);
+
+// Makes the next write() put only its first n bytes, and every write()
+// after it fail with EIO, as a disk that fills up does.
+void cutwritesafter(int n);
+
+// Makes the next ftruncate() fail with EIO.
+void failnexttruncate();
+
+// Puts the system's calls back and forgets every fault not yet spent.
+void clearfaults();

@@ -14,7 +14,7 @@ namespace
 struct filecase {
     const char *name;
     std::string bytes;
-    int want;
+    tagstatus want;
 };
 
 } // namespace
@@ -24,19 +24,19 @@ TEST(readtag, resultbyfileshape)
     std::string tagged = block("Title", "Artist", "", "2000", "", 1, 2);
     std::string ape = "APETAGEX" + std::string(123, 'x');
     const filecase cases[] = {
-        {"empty", "", 0},
-        {"short127", audio(127), 0},
-        {"exactly128isthewholeblock", tagged, 1},
-        {"tagafteraudio", audio(5000) + tagged, 1},
-        {"smallmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tag"), 1},
-        {"mixedmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tAg"), 1},
-        {"tab", audio(300) + block("x", "", "", "", "", 0, 0, 0, "TAB"), 0},
-        {"markeronebytelate", audio(300) + "\0" + tagged.substr(0, 127), 0},
-        {"notag", audio(5000), 0},
-        {"apeheaderlookslikemarker", audio(300) + ape, 0},
-        {"apetagisthewholefile", ape, 0},
-        {"tagexwithoutape", audio(300) + "XYZ" + ape.substr(3), 1},
-        {"tagexatstartof128bytes", ape.substr(3), 1},
+        {"empty", "", tagabsent},
+        {"short127", audio(127), tagabsent},
+        {"exactly128isthewholeblock", tagged, tagfound},
+        {"tagafteraudio", audio(5000) + tagged, tagfound},
+        {"smallmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tag"), tagfound},
+        {"mixedmarker", audio(300) + block("x", "", "", "", "", 0, 0, 0, "tAg"), tagfound},
+        {"tab", audio(300) + block("x", "", "", "", "", 0, 0, 0, "TAB"), tagabsent},
+        {"markeronebytelate", audio(300) + "\0" + tagged.substr(0, 127), tagabsent},
+        {"notag", audio(5000), tagabsent},
+        {"apeheaderlookslikemarker", audio(300) + ape, tagabsent},
+        {"apetagisthewholefile", ape, tagabsent},
+        {"tagexwithoutape", audio(300) + "XYZ" + ape.substr(3), tagfound},
+        {"tagexatstartof128bytes", ape.substr(3), tagfound},
     };
     for (const filecase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,15 +50,17 @@ TEST(readtag, resultbyfileshape)
 TEST(readtag, missingfileandunreadablefile)
 {
     taginfo tag;
-    EXPECT_EQ(-1, readtag((testing::TempDir() + "no-such-file.mp3").c_str(), pathcodepage, tag));
-    EXPECT_EQ(-1, readtag("", pathcodepage, tag));
+    EXPECT_EQ(tagunopened,
+              readtag((testing::TempDir() + "no-such-file.mp3").c_str(), pathcodepage, tag));
+    EXPECT_EQ(tagunopened, readtag("", pathcodepage, tag));
     scratchfile f(audio(200) + block("x"));
     chmod(f.path(), 0);
     // as root the mode does not bind; the child drops to nobody
     int got = inchild(
         [&] {
             taginfo t;
-            return readtag(f.path(), pathcodepage, t) + 1;
+            // an exit status is 0 to 255: the answer comes back as its distance from -1
+            return readtag(f.path(), pathcodepage, t) - tagunopened;
         },
         true);
     EXPECT_EQ(0, got);
@@ -67,7 +69,7 @@ TEST(readtag, missingfileandunreadablefile)
 TEST(readtag, directoryisnotag)
 {
     taginfo tag;
-    EXPECT_NE(1, readtag(testing::TempDir().c_str(), pathcodepage, tag));
+    EXPECT_NE(tagfound, readtag(testing::TempDir().c_str(), pathcodepage, tag));
 }
 
 TEST(readtag, lastoftwoblockswins)

@@ -150,6 +150,34 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     EXPECT_EQ(untagged, z.bytes());
 }
 
+TEST(writetag, undothatfailsleavesthepartwritten)
+{
+    // a replacing write puts 64 bytes of the new block, and the disk then
+    // refuses every write, the one that would put the old block back too
+    std::string old = block("Old", "Old", "", "1999", "Old", 2, 3, ' ');
+    scratchfile r(audio(700) + old, "replace.mp3");
+    cutwritesafter(64);
+    EXPECT_FALSE(writetag(r.path(), pathcodepage, newtag));
+    clearfaults();
+    std::string written = blockof(newtag).replace(63, 30, old.substr(63, 30)); // the album kept
+    EXPECT_EQ(audio(700) + written.substr(0, 64) + old.substr(64), r.bytes());
+
+    // an append of 50 bytes, whose cut is refused: the 50 bytes stay
+    scratchfile a(audio(700), "append.mp3");
+    cutwritesafter(50);
+    failnexttruncate();
+    EXPECT_FALSE(writetag(a.path(), pathcodepage, newtag));
+    clearfaults();
+    EXPECT_EQ(audio(700) + blockof(newtag).substr(0, 50), a.bytes());
+
+    // and where the undo works, through the same seam, nothing is left
+    scratchfile b(audio(700), "undone.mp3");
+    cutwritesafter(50);
+    EXPECT_FALSE(writetag(b.path(), pathcodepage, newtag));
+    clearfaults();
+    EXPECT_EQ(audio(700), b.bytes());
+}
+
 TEST(writetag, closethatfailsafterawholewrite)
 {
     // the whole block went in, but the system reports an error on close: the

@@ -8,5 +8,5 @@ for preset in bench mingw mingw64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-/usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/clientsim.exe \
-  build/mingw64/tavisk64.dll build/mingw64/clientsim.exe
+PYTHONPATH=tools /usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/winebench.exe \
+  build/mingw64/tavisk64.dll build/mingw64/winebench.exe

@@ -11,10 +11,12 @@
 // changed; "tail": bytes past the reply's zero changed; "stackN": N bytes of
 // arguments left on the stack), and data is the reply with the byte 0x01 as
 // ^A, a backslash as \\ and other bytes outside printable ASCII as \x{NN}.
-// Lines starting with ':' drive the module's life and the tests:
+// Lines starting with ':' drive the module's life and the tests (a directive
+// with an argument it does not take, or without one it needs, is unknown):
 //   :open                 LoadLibraryA only (no LoadDll)
 //   :loaddll [VERSION]    LoadDll with the load record of client VERSION
-//                         (major.minor; 7.64 when none is given)
+//                         (major.minor; 7.64 when none is given); VERSION
+//                         followed by "u" hands the record with mUnicode TRUE
 //   :loaddll null         LoadDll with NULL
 //   :unloaddll N          UnloadDll(N)
 //   :free                 FreeLibrary
@@ -40,10 +42,6 @@
 //                         each running its stream ROUNDS times with a buffer of
 //                         its own, and prints per thread the calls and the bad
 //                         ones (wrong reply, result or flags), then forgets them
-//   :benchread PATH N     N reads through mp3read against N bare Win32 reads
-//   :benchset PREFIX N    writes through mp3set set against bare Win32 writes,
-//                         over the files PREFIX0.mp3 to PREFIX<N-1>.mp3; both
-//                         print the bare loop's time a second time (A/A)
 // The load record is placed against a page that cannot be read, sized as the
 // client of that version makes it, so reading past it faults.
 // At the start the DLL is loaded and LoadDll called as by a 7.64 client; at
@@ -57,28 +55,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "clientcall.h"
 #include "lineescape.h"
 
 namespace
 {
-
-// The client's load record (mVersion: low word major, high word minor).
-struct loadinfo {
-    DWORD mVersion;
-    HWND mHwnd;
-    BOOL mKeep;
-    BOOL mUnicode;
-    DWORD mBeta;
-    DWORD mBytes;
-};
-
-constexpr int datasize = 900; // the floor every version of the client gives
-constexpr int guardsize = 64;
-constexpr unsigned char guardbyte = 0xA5;
-constexpr unsigned char fillbyte = 0xCC;
-
-// A data buffer with its guard bytes behind it.
-typedef unsigned char databuffer[datasize + guardsize];
 
 struct host {
     const char *dllpath;
@@ -88,45 +69,6 @@ struct host {
     loadinfo *record; // ends where a page that cannot be read begins
     databuffer buffer;
 };
-
-#ifdef _WIN64
-// x86-64 has one convention, and its caller cleans the stack: there is
-// nothing to measure, only that the export answers.
-int callstdcall(void *fn, const uintptr_t *args, int n, int *leftover)
-{
-    *leftover = 0;
-    if (n == 1)
-        return reinterpret_cast<int (*)(uintptr_t)>(fn)(args[0]);
-    typedef int (*command)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t);
-    return reinterpret_cast<command>(fn)(args[0], args[1], args[2], args[3], args[4], args[5]);
-}
-#else
-// Calls fn with n 32-bit arguments under the standard convention and
-// reports in *leftover how many bytes of arguments the callee left on the
-// stack: 0 for a correct stdcall function.
-int callstdcall(void *fn, const uintptr_t *args, int n, int *leftover)
-{
-    int result, delta;
-    asm volatile("mov %%esp, %%esi\n\t"
-                 "mov %[n], %%ecx\n"
-                 "1:\n\t"
-                 "test %%ecx, %%ecx\n\t"
-                 "jz 2f\n\t"
-                 "pushl -4(%[args],%%ecx,4)\n\t"
-                 "dec %%ecx\n\t"
-                 "jmp 1b\n"
-                 "2:\n\t"
-                 "call *%[fn]\n\t"
-                 "mov %%esi, %%edx\n\t"
-                 "sub %%esp, %%edx\n\t"
-                 "mov %%esi, %%esp\n\t"
-                 : "=a"(result), "=d"(delta)
-                 : [fn] "b"(fn), [args] "D"(args), [n] "m"(n)
-                 : "ecx", "esi", "memory", "cc");
-    *leftover = delta;
-    return result;
-}
-#endif
 
 void opendll(host &h)
 {
@@ -165,8 +107,10 @@ void loaddll(host &h, const char *version)
         return;
     }
     unsigned major = 7, minor = 64;
+    char unicode = 0;
     bool null = version && !strcmp(version, "null");
-    if (version && !null && sscanf(version, "%u.%u", &major, &minor) != 2) {
+    if (version && !null &&
+        (sscanf(version, "%u.%u%c", &major, &minor, &unicode) < 2 || (unicode && unicode != 'u'))) {
         printf(":loaddll %s unknown\n", version);
         return;
     }
@@ -182,7 +126,7 @@ void loaddll(host &h, const char *version)
     loadinfo full = {};
     full.mVersion = major | minor << 16;
     full.mKeep = TRUE;
-    full.mUnicode = FALSE;
+    full.mUnicode = unicode == 'u';
     full.mBytes = 2 * datasize;
     h.record = reinterpret_cast<loadinfo *>(pages + 4096 - size);
     memcpy(h.record, &full, size);
@@ -205,47 +149,6 @@ void unloaddll(host &h, int n)
     int leftover;
     int rc = callstdcall(fn, &arg, 1, &leftover);
     printf(":unloaddll %d = %d stack=%d\n", n, rc, leftover);
-}
-
-struct callresult {
-    int rc;
-    bool guardok; // the bytes past the buffer are untouched
-    bool tailok;  // the bytes past the reply's zero are untouched
-    int leftover; // bytes of arguments left on the stack
-    bool ok() const { return rc == 3 && guardok && tailok && leftover == 0; }
-};
-
-// Calls the command export fn on text in buffer, as the client does.
-callresult runcall(databuffer &buffer, bool junk, void *fn, const char *text, int len)
-{
-    memset(buffer, fillbyte, datasize);
-    memset(buffer + datasize, guardbyte, guardsize);
-    if (len > datasize - 1)
-        len = datasize - 1;
-    memcpy(buffer, text, len);
-    buffer[len] = 0;
-    unsigned char before[datasize];
-    memcpy(before, buffer, datasize);
-
-    static char parms[datasize];
-    uintptr_t args[6] = {0, 0, reinterpret_cast<uintptr_t>(buffer), 0, 0, 0};
-    if (junk) {
-        args[0] = 0xDEADBEEF;
-        args[1] = 0xFFFFFFFF;
-        args[3] = reinterpret_cast<uintptr_t>(parms);
-        args[4] = 0x7FFFFFFF;
-        args[5] = 0x80000000;
-    }
-    callresult r;
-    r.rc = callstdcall(fn, args, 6, &r.leftover);
-    r.guardok = true;
-    for (int i = datasize; i < datasize + guardsize; i++)
-        if (buffer[i] != guardbyte)
-            r.guardok = false;
-    size_t replylen = strnlen(reinterpret_cast<char *>(buffer), datasize);
-    r.tailok = replylen < datasize &&
-               memcmp(buffer + replylen + 1, before + replylen + 1, datasize - replylen - 1) == 0;
-    return r;
 }
 
 callresult runcommand(host &h, void *fn, const char *text, int len)
@@ -584,183 +487,142 @@ void go(int rounds)
     CloseHandle(start);
 }
 
-// The bare Win32 limit of a read: open, position, read 128 bytes, close.
-bool barelyread(const char *path)
+void freedll(host &h, char *)
 {
-    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    LARGE_INTEGER move, pos;
-    move.QuadPart = -128;
-    char block[128];
-    DWORD got = 0;
-    bool ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, move, &pos, FILE_END) &&
-              ReadFile(f, block, 128, &got, NULL) && got == 128;
-    CloseHandle(f);
-    return ok;
+    printf(":free %s\n", h.dll && FreeLibrary(h.dll) ? "ok" : "failed");
+    h.dll = NULL;
 }
 
-// The bare Win32 limit of a replacing write through one handle: open for
-// reading and writing, the check that it is a disk file (without it a tag
-// goes into NUL), position, read the old block, position, write, close.
-bool barelywrite(const char *path)
+void section(host &, char *)
 {
-    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    LARGE_INTEGER move, pos;
-    move.QuadPart = -128;
-    char block[128];
-    DWORD got = 0, put = 0;
-    bool ok = f != INVALID_HANDLE_VALUE && GetFileType(f) == FILE_TYPE_DISK &&
-              SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
-              got == 128 && SetFilePointerEx(f, move, &pos, FILE_END) &&
-              WriteFile(f, block, 128, &put, NULL) && put == 128;
-    CloseHandle(f);
-    return ok;
+    HANDLE s = OpenFileMappingA(FILE_MAP_READ, FALSE, "mIRC");
+    printf(":section %s\n", s ? "present" : "absent");
+    if (s)
+        CloseHandle(s);
 }
 
-// Times count calls of one kind through the DLL against count bare Win32
-// calls, in rounds that alternate the two so that the machine's drift falls
-// on both alike; the bare loop runs twice a round, and the ratio of its two
-// runs (A/A) shows the noise of the measurement. lines[i] is the command's
-// data, paths[i] the bare call's.
-void bench(host &h, const char *what, const char *name, char (*lines)[MAX_PATH + 8],
-           char (*paths)[MAX_PATH + 8], int count, bool (*bare)(const char *))
+void printacp(host &, char *)
 {
-    void *fn = exportof(h, name);
-    if (!fn) {
-        printf(":%s missing\n", what);
+    printf(":acp %u\n", GetACP());
+}
+
+void junk(host &h, char *arg)
+{
+    if (strcmp(arg, "on") != 0 && strcmp(arg, "off") != 0) {
+        printf(":junk %s unknown\n", arg);
         return;
     }
-    const int rounds = 20;
-    LARGE_INTEGER freq, t0, t1, t2, t3;
-    QueryPerformanceFrequency(&freq);
-    long long cmdticks = 0, bareticks = 0, againticks = 0;
-    int fails = 0, per = count / rounds;
-    for (int r = 0; r < rounds; r++) {
-        QueryPerformanceCounter(&t0);
-        for (int i = r * per; i < (r + 1) * per; i++) {
-            char *line = lines[i];
-            if (runcommand(h, fn, line, static_cast<int>(strlen(line))).rc != 3 ||
-                h.buffer[0] == 'E')
-                fails++;
-        }
-        QueryPerformanceCounter(&t1);
-        for (int i = r * per; i < (r + 1) * per; i++)
-            fails += !bare(paths[i]);
-        QueryPerformanceCounter(&t2);
-        for (int i = r * per; i < (r + 1) * per; i++)
-            fails += !bare(paths[i]);
-        QueryPerformanceCounter(&t3);
-        cmdticks += t1.QuadPart - t0.QuadPart;
-        bareticks += t2.QuadPart - t1.QuadPart;
-        againticks += t3.QuadPart - t2.QuadPart;
-    }
-    int n = per * rounds;
-    double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
-    double base = double(bareticks) * 1e9 / freq.QuadPart / n;
-    double again = double(againticks) * 1e9 / freq.QuadPart / n;
-    printf(":%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n, name, cmd,
-           base, again, cmd / base, fails);
+    h.junk = !strcmp(arg, "on");
+    printf(":junk %s\n", arg);
 }
 
-constexpr int benchmax = 20000;
-static char benchlines[benchmax][MAX_PATH + 8];
-static char benchpaths[benchmax][MAX_PATH + 8];
-
-void benchread(host &h, const char *path, int count)
+void lock(host &h, char *arg)
 {
-    count = count > benchmax ? benchmax : count;
-    for (int i = 0; i < count; i++) {
-        snprintf(benchlines[i], sizeof benchlines[i], "%s", path);
-        snprintf(benchpaths[i], sizeof benchpaths[i], "%s", path);
-    }
-    bench(h, "benchread", "mp3read", benchlines, benchpaths, count, barelyread);
+    unescape(arg);
+    lockfile(h, arg, GENERIC_READ | GENERIC_WRITE, 0, ":lock");
 }
 
-// Both loops write the same files, which are tagged, so every write on
-// either side replaces a block.
-void benchset(host &h, const char *prefix, int count)
+void lockwrite(host &h, char *arg)
 {
-    count = count > benchmax ? benchmax : count;
-    for (int i = 0; i < count; i++) {
-        snprintf(benchlines[i], sizeof benchlines[i], "set %s%d.mp3", prefix, i);
-        snprintf(benchpaths[i], sizeof benchpaths[i], "%s%d.mp3", prefix, i);
-    }
-    bench(h, "benchset", "mp3set", benchlines, benchpaths, count, barelywrite);
+    unescape(arg);
+    lockfile(h, arg, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockwrite");
 }
 
-// Returns the argument of directive name in line ("" if it has none), or
-// NULL if line is not that directive.
-const char *argof(const char *line, const char *name)
+void lockread(host &h, char *arg)
 {
-    size_t n = strlen(name);
-    if (strncmp(line, name, n) != 0 || (line[n] != 0 && line[n] != ' '))
-        return NULL;
-    return line[n] ? line + n + 1 : line + n;
+    unescape(arg);
+    lockfile(h, arg, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockread");
 }
+
+void unlock(host &h, char *)
+{
+    if (h.lock != INVALID_HANDLE_VALUE)
+        CloseHandle(h.lock);
+    h.lock = INVALID_HANDLE_VALUE;
+    puts(":unlock");
+}
+
+void unloadwith(host &h, char *arg)
+{
+    int n;
+    if (sscanf(arg, "%d", &n) == 1)
+        unloaddll(h, n);
+    else
+        printf(":unloaddll %s unknown\n", arg);
+}
+
+void loadwith(host &h, char *arg)
+{
+    loaddll(h, *arg ? arg : NULL);
+}
+
+void tocpof(host &, char *arg)
+{
+    unescape(arg);
+    tocp(arg);
+}
+
+void gowith(host &, char *arg)
+{
+    int rounds;
+    if (sscanf(arg, "%d", &rounds) == 1)
+        go(rounds);
+    else
+        printf(":go %s unknown\n", arg);
+}
+
+void randomwith(host &h, char *arg)
+{
+    unsigned seed;
+    int count;
+    if (sscanf(arg, "%u %d", &seed, &count) == 2)
+        randomlines(h, seed, count);
+    else
+        printf(":random %s unknown\n", arg);
+}
+
+// Each directive, whether it takes an argument, and what runs it with the
+// text after its name and one space ("" when there is none).
+enum argument { noargument, needsargument, mayargument };
+const struct {
+    const char *name;
+    argument takes;
+    void (*run)(host &h, char *arg);
+} directives[] = {
+    {":open", noargument, [](host &h, char *) { opendll(h); }},
+    {":loaddll", mayargument, loadwith},
+    {":unloaddll", needsargument, unloadwith},
+    {":free", noargument, freedll},
+    {":section", noargument, section},
+    {":acp", noargument, printacp},
+    {":version", noargument, [](host &h, char *) { printversion(h); }},
+    {":tocp", needsargument, tocpof},
+    {":winnames", noargument, [](host &h, char *) { winnames(h); }},
+    {":lastname", noargument, [](host &, char *) { printlastname(); }},
+    {":junk", needsargument, junk},
+    {":lock", needsargument, lock},
+    {":lockwrite", needsargument, lockwrite},
+    {":lockread", needsargument, lockread},
+    {":unlock", noargument, unlock},
+    {":random", needsargument, randomwith},
+    {":thread", needsargument, addcall},
+    {":go", needsargument, gowith},
+};
 
 void directive(host &h, char *line)
 {
-    char arg[datasize] = "";
-    const char *a;
-    int n = 0, count = 0;
-    if ((a = argof(line, ":unloaddll")) && sscanf(a, "%d", &n) == 1)
-        unloaddll(h, n);
-    else if ((a = argof(line, ":open")) && !*a)
-        opendll(h);
-    else if ((a = argof(line, ":loaddll")))
-        loaddll(h, *a ? a : NULL);
-    else if ((a = argof(line, ":free")) && !*a) {
-        printf(":free %s\n", h.dll && FreeLibrary(h.dll) ? "ok" : "failed");
-        h.dll = NULL;
-    } else if ((a = argof(line, ":section")) && !*a) {
-        HANDLE s = OpenFileMappingA(FILE_MAP_READ, FALSE, "mIRC");
-        printf(":section %s\n", s ? "present" : "absent");
-        if (s)
-            CloseHandle(s);
-    } else if ((a = argof(line, ":winnames")) && !*a) {
-        winnames(h);
-    } else if ((a = argof(line, ":lastname")) && !*a) {
-        printlastname();
-    } else if ((a = argof(line, ":tocp")) && *a) {
-        unescape(line + 6);
-        tocp(line + 6);
-    } else if ((a = argof(line, ":version")) && !*a) {
-        printversion(h);
-    } else if ((a = argof(line, ":acp")) && !*a) {
-        printf(":acp %u\n", GetACP());
-    } else if ((a = argof(line, ":junk")) && (!strcmp(a, "on") || !strcmp(a, "off"))) {
-        h.junk = !strcmp(a, "on");
-        printf(":junk %s\n", a);
-    } else if ((a = argof(line, ":lock")) && *a) {
-        unescape(line + 6);
-        lockfile(h, line + 6, GENERIC_READ | GENERIC_WRITE, 0, ":lock");
-    } else if ((a = argof(line, ":lockwrite")) && *a) {
-        unescape(line + 11);
-        lockfile(h, line + 11, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockwrite");
-    } else if ((a = argof(line, ":lockread")) && *a) {
-        unescape(line + 10);
-        lockfile(h, line + 10, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockread");
-    } else if ((a = argof(line, ":unlock")) && !*a) {
-        if (h.lock != INVALID_HANDLE_VALUE)
-            CloseHandle(h.lock);
-        h.lock = INVALID_HANDLE_VALUE;
-        puts(":unlock");
-    } else if ((a = argof(line, ":thread")) && *a) {
-        addcall(h, line + 8);
-    } else if ((a = argof(line, ":go")) && sscanf(a, "%d", &n) == 1) {
-        go(n);
-    } else if ((a = argof(line, ":random")) && sscanf(a, "%d %d", &n, &count) == 2) {
-        randomlines(h, static_cast<unsigned>(n), count);
-    } else if ((a = argof(line, ":benchread")) && sscanf(a, "%899s %d", arg, &n) == 2) {
-        unescape(arg);
-        benchread(h, arg, n);
-    } else if ((a = argof(line, ":benchset")) && sscanf(a, "%899s %d", arg, &n) == 2) {
-        unescape(arg);
-        benchset(h, arg, n);
-    } else {
-        printf("%s unknown\n", line);
+    char *space = strchr(line, ' ');
+    size_t namelen = space ? static_cast<size_t>(space - line) : strlen(line);
+    char *arg = space ? space + 1 : line + namelen;
+    for (const auto &d : directives) {
+        if (strlen(d.name) != namelen || strncmp(line, d.name, namelen) != 0)
+            continue;
+        if ((d.takes == noargument && *arg) || (d.takes == needsargument && !*arg))
+            break;
+        d.run(h, arg);
+        return;
     }
+    printf("%s unknown\n", line);
 }
 
 void runline(host &h, char *line)

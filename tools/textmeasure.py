@@ -22,8 +22,7 @@ import sys
 import tempfile
 import unicodedata
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-import winedll  # noqa: E402
+import winedll
 
 SAMPLES = int(os.environ.get("TAVISK_TEXT_SAMPLES", "400"))
 

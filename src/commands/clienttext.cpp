@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "codepage.h"
+#include "../platform/codepage.h"
 
 // Decodes the UTF-8 sequence at s into *c. Returns its length (1 to 4), or
 // 0 if s does not begin with a valid sequence.

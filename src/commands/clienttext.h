@@ -6,7 +6,7 @@
 // text is stored in the code page wherever the code page can hold it.
 #pragma once
 
-#include "../tag/fileio.h"
+#include "../platform/pathcoding.h"
 
 // How the client speaks.
 enum textmode { textcodepage, textutf8 };

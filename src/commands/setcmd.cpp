@@ -1,34 +1,45 @@
 // setcmd.cpp - the set command and the pending tag
 #include "setcmd.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "../platform/taglock.h"
 #include "../tag/writer.h"
-#include "taglock.h"
 
 taginfo pendingtag;
 
-enum keyword { keytitle, keytrack, keyartist, keyyear, keygenre, keycomment, keyset, keynone };
+// What a keyword does: store a text field, the track or the genre, or write.
+enum keyword { keytext, keytrack, keygenre, keyset };
+
+// Field capacities in stored bytes. A comment that fills byte 125 makes
+// other readers take the block for ID3v1.0 and lose the track, so one that
+// does not fit whole is cut to 28; one of exactly 29 is kept, at that cost.
+constexpr int commentcut = commentwidth - 2;
 
 // The part of each keyword that must match; what follows it on the line
 // may be anything up to the space ("titles", "settings"), and a shorter
-// form ("art") is no keyword. Tried in this order.
-static const struct {
+// form ("art") is no keyword. Tried in this order. A text field's entry
+// names where it lies in the pending tag, its width, the bytes it holds and
+// the bytes a value that does not fit whole is cut to.
+struct keyentry {
     const char *prefix;
     keyword key;
-} keywords[] = {
-    {"title", keytitle}, {"track", keytrack},     {"artis", keyartist}, {"year", keyyear},
-    {"genre", keygenre}, {"comment", keycomment}, {"set", keyset},
+    size_t offset;
+    int width;
+    int capacity;
+    int cut;
 };
-
-// Field capacities in stored bytes. A comment that fills byte 125 makes
-// other readers take the block for ID3v1.0 and lose the track.
-constexpr int titlecapacity = titlewidth - 1;
-constexpr int artistcapacity = artistwidth - 1;
-constexpr int yearcapacity = yearwidth - 1;
-constexpr int commentcapacity = commentwidth - 1;
-constexpr int commentcut = commentcapacity - 1;
+static const keyentry keywords[] = {
+    {"title", keytext, offsetof(taginfo, title), titlewidth, titlewidth - 1, titlewidth - 1},
+    {"track", keytrack, 0, 0, 0, 0},
+    {"artis", keytext, offsetof(taginfo, artist), artistwidth, artistwidth - 1, artistwidth - 1},
+    {"year", keytext, offsetof(taginfo, year), yearwidth, yearwidth - 1, yearwidth - 1},
+    {"genre", keygenre, 0, 0, 0, 0},
+    {"comment", keytext, offsetof(taginfo, comment), commentwidth, commentwidth - 1, commentcut},
+    {"set", keyset, 0, 0, 0, 0},
+};
 
 int keycmp(const char *text, const char *key, int n)
 {
@@ -56,12 +67,13 @@ int32_t getnum(const char *text)
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-static keyword findkeyword(const char *line)
+// Returns the entry whose prefix begins line, or NULL.
+static const keyentry *findkeyword(const char *line)
 {
     for (const auto &k : keywords)
         if (keycmp(line, k.prefix, static_cast<int>(strlen(k.prefix))) == 0)
-            return k.key;
-    return keynone;
+            return &k;
+    return NULL;
 }
 
 // Returns the argument: the text after the first space and any spaces that
@@ -106,46 +118,23 @@ static void writepending(char *data, const char *path, textmode mode)
         strcpy(data, "E:FAILURE");
 }
 
-// Replies a stored field as a read will show it.
-static void replytext(char *data, const char *field, textmode mode)
+// Stores arg in the field k names and replies as a read will show it; the
+// caller holds the lock.
+static void storefield(const keyentry &k, const char *arg, char *data, textmode mode)
 {
-    char shown[showsize(titlecapacity)];
-    strcpy(data, showtext(field, shown, mode));
-}
-
-// Stores arg in the field key names and replies; the caller holds the lock.
-static void storefield(keyword key, const char *arg, char *data, textmode mode)
-{
-    switch (key) {
-    case keytitle:
-        storetext(pendingtag.title, titlewidth, titlecapacity, arg, mode);
-        replytext(data, pendingtag.title, mode);
-        break;
-    case keyartist:
-        storetext(pendingtag.artist, artistwidth, artistcapacity, arg, mode);
-        replytext(data, pendingtag.artist, mode);
-        break;
-    case keyyear:
-        storetext(pendingtag.year, yearwidth, yearcapacity, arg, mode);
-        replytext(data, pendingtag.year, mode);
-        break;
-    case keycomment:
-        // a comment of exactly 29 bytes is kept whole, at the cost it has
-        if (!storetext(pendingtag.comment, commentwidth, commentcapacity, arg, mode))
-            storetext(pendingtag.comment, commentwidth, commentcut, arg, mode);
-        replytext(data, pendingtag.comment, mode);
-        break;
-    case keytrack:
+    char *pending = reinterpret_cast<char *>(&pendingtag);
+    if (k.key == keytext) {
+        char *field = pending + k.offset;
+        if (!storetext(field, k.width, k.capacity, arg, mode) && k.cut != k.capacity)
+            storetext(field, k.width, k.cut, arg, mode);
+        char shown[showsize(titlewidth)];
+        strcpy(data, showtext(field, shown, mode));
+    } else if (k.key == keytrack) {
         pendingtag.track = static_cast<unsigned char>(getnum(arg));
         sprintf(data, "%d", pendingtag.track);
-        break;
-    case keygenre:
+    } else {
         pendingtag.genre = genreof(arg);
         strcpy(data, genrename(pendingtag.genre));
-        break;
-    case keyset:
-    case keynone:
-        break;
     }
 }
 
@@ -158,12 +147,12 @@ void setcommand(char *data, textmode mode)
     }
     // the argument lies inside data, so every reply is taken from the
     // stored field or a local, never copied from arg over data
-    keyword key = findkeyword(data);
-    if (key == keyset) {
+    const keyentry *k = findkeyword(data);
+    if (k && k->key == keyset) {
         writepending(data, pathof(arg), mode);
-    } else if (key != keynone) {
+    } else if (k) {
         locktag();
-        storefield(key, arg, data, mode);
+        storefield(*k, arg, data, mode);
         unlocktag();
     }
 }

@@ -7,9 +7,10 @@
 #include "clienttext.h"
 
 // The tag being assembled. All zero when the module is loaded; each field
-// command replaces one field, and nothing ever clears it. Only setcommand
-// uses it, under the lock of taglock.h: each command is whole with respect to
-// it, whatever thread calls. It is one per module, so two scripts that fill
+// command replaces one field, and nothing in the module clears it (tests
+// do, to play a new load). In the module only setcommand uses it, under the
+// lock of taglock.h: each command is whole with respect to it, whatever
+// thread calls. It is one per module, so two scripts that fill
 // fields at the same time still mix their fields.
 extern taginfo pendingtag;
 

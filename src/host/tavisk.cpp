@@ -57,16 +57,21 @@ extern "C" int __stdcall About(HWND, HWND, char *data, char *, BOOL, BOOL)
     return returnsdata;
 }
 
-// A client from 7.0 on that was not asked for UTF-16 speaks UTF-8; older
-// ones, and a missing record, the code page. Nothing in the record is
-// written. A second call while the section is held keeps it rather than
-// leaking a second handle.
+// A client from 7.0 on speaks UTF-8 to a DLL that leaves mUnicode FALSE on
+// return, and UTF-16 to one that leaves it TRUE; tavisk takes UTF-8, so a
+// record that comes with TRUE gets FALSE back, and nothing else of the
+// record is written. Older clients, whose record ends before mUnicode, and a
+// missing record, speak the code page. A second call while the section is
+// held keeps it rather than leaking a second handle.
 extern "C" void __stdcall LoadDll(loadinfo *info)
 {
-    if (info && LOWORD(info->mVersion) >= 7)
-        clientmode = info->mUnicode ? textcodepage : textutf8;
-    else
+    if (info && LOWORD(info->mVersion) >= 7) {
+        if (info->mUnicode)
+            info->mUnicode = FALSE;
+        clientmode = textutf8;
+    } else {
         clientmode = textcodepage;
+    }
     if (sharedmap)
         return;
     sharedmap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");

@@ -1,7 +1,7 @@
 // reader.h - finding and decoding the ID3v1 block at the end of a file
 #pragma once
 
-#include "fileio.h"
+#include "../platform/fileio.h"
 #include "taginfo.h"
 
 // The reader's three answers.
@@ -23,5 +23,7 @@ tagstatus readtag(const char *path, pathcoding coding, taginfo &tag);
 // The reader's rules on a file that is already open: positions f 128 bytes
 // before its end and reads the block there into block. Returns tagfound
 // with *start set to the block's position, or tagabsent by the rules of
-// readtag; f is left positioned somewhere after *start, or unchanged.
+// readtag (*start is then that position, or -1 where the file is shorter
+// than a block). Where f is left positioned is unspecified: a caller
+// positions it again before it writes.
 tagstatus findblock(rawfile f, tagblock &block, int64_t *start);

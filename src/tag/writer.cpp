@@ -6,7 +6,9 @@
 #include "reader.h"
 
 // Puts back what a short write disturbed: an appended block is cut off, a
-// replaced one gets its old bytes again, exactly as they were read.
+// replaced one gets its old bytes again, exactly as they were read. Where the
+// system refuses that too there is nothing left to try: the caller reports
+// the failure it already has.
 static void undowrite(rawfile f, tagstatus present, int64_t pos, const tagblock &old)
 {
     if (present != tagfound)

@@ -1,7 +1,7 @@
 // writer.h - storing a tag record as the ID3v1 block at the end of a file
 #pragma once
 
-#include "fileio.h"
+#include "../platform/fileio.h"
 #include "taginfo.h"
 
 // Writes tag as an ID3v1 block at the end of the existing regular file at
@@ -15,7 +15,10 @@
 // writing (a missing file is not created; a directory, device, pipe or
 // console is refused), cannot be positioned, changed size between the look
 // and the write, or the write failed: a write that stops part-way is undone
-// (an appended block cut off again, a replaced block written back). A close
-// that fails after a whole write also returns false; the block may then be
-// on disk.
+// (an appended block cut off again, a replaced block written back). If the
+// undo itself fails (the system refuses the cut or the write back), false is
+// returned all the same and the file keeps the part of the new block that
+// was written: appended bytes past its old end, or the first bytes of the new
+// block over the old one. A close that fails after a whole write also
+// returns false; the block may then be on disk.
 bool writetag(const char *path, pathcoding coding, const taginfo &tag);

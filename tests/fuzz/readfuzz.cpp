@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // page, 401 as UTF-8, which is then valid UTF-8 whatever the file holds
     static char data[1024];
     taginfo tag;
-    int found = readtag(scratch, pathcodepage, tag);
+    tagstatus found = readtag(scratch, pathcodepage, tag);
     for (textmode mode : modes) {
         memset(data, 0x5A, sizeof data);
         strcpy(data, scratch);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(writetag(scratch, pathcodepage, tagged), "write failed");
     struct stat st;
     check(stat(scratch, &st) == 0, "file gone");
-    size_t kept = found == 1 ? size - 128 : size;
+    size_t kept = found == tagfound ? size - 128 : size;
     check(static_cast<size_t>(st.st_size) == kept + 128, "size after write");
     FILE *back = fopen(scratch, "rb");
     static uint8_t after[1 << 20];
@@ -60,8 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(memcmp(after, bytes, kept < got ? kept : got) == 0, "bytes before the block changed");
     char album[albumwidth];
     memcpy(album, tag.album, sizeof album);
-    check(readtag(scratch, pathcodepage, tag) == 1 && strcmp(tag.title, "fuzz") == 0,
+    check(readtag(scratch, pathcodepage, tag) == tagfound && strcmp(tag.title, "fuzz") == 0,
           "written tag not found");
-    check(found != 1 || memcmp(album, tag.album, sizeof album) == 0, "the album was not kept");
+    check(found != tagfound || memcmp(album, tag.album, sizeof album) == 0,
+          "the album was not kept");
     return 0;
 }

@@ -30,7 +30,8 @@ void runline(const char *line, size_t len, textmode mode)
         len = buffersize - 1;
     memcpy(data, line, len);
     data[len] = 0;
-    bool writes = keycmp(data, "set", 3) == 0;
+    // the fuzzer's own reading of the line, not the command's keycmp
+    bool writes = data[0] == 's' && data[1] == 'e' && data[2] == 't';
     if (writes) {
         char *space = strchr(data, ' ');
         if (space && space - data + 1 + strlen(scratch) < buffersize)
@@ -52,7 +53,7 @@ void runline(const char *line, size_t len, textmode mode)
     check(pendingtag.album[0] == 0, "the album was set");
     if (writes && strcmp(data, "S:DONE") == 0) {
         taginfo back;
-        check(readtag(scratch, pathcodepage, back) == 1 &&
+        check(readtag(scratch, pathcodepage, back) == tagfound &&
                   memcmp(&back, &pendingtag, sizeof back) == 0,
               "the written tag does not read back as the pending tag");
     }

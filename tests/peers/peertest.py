@@ -7,16 +7,14 @@ here), mutagen, id3v2 and eyeD3 run natively on the same files.
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
-import winedll  # noqa: E402
-from winedll import replies, run, tagblock, winpath  # noqa: E402
+import mutagen.apev2
+import mutagen.id3
 
-import mutagen.apev2  # noqa: E402
-import mutagen.id3  # noqa: E402
+import winedll
+from winedll import replies, run, tagblock, winpath
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 peerdir = None

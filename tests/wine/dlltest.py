@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 import winedll
-from winedll import FIELDS, SONGBLOCK, replies, run, runfields, tagblock, winpath
+from winedll import FIELDS, SONGBLOCK, answers, replies, run, runfields, tagblock, winpath
 
 INFO = b"%s %s - reads and writes the ID3v1 tags of MP3 files" % (
     os.path.basename(winedll.DLL).encode(), os.environ.get("TAVISK_VERSION", "1.0.0").encode())
@@ -81,7 +81,8 @@ class dlltest(winedll.scratchcase):
         self.assertEqual([":section present", ":section absent"],
                          [l for l in out if l.startswith(":section")])
         self.assertEqual(3, sum(1 for l in out if l.startswith(":unloaddll 0 = 1")))
-        self.assertEqual([b"S:DONE", b"S:DONE"], [r.data for r in replies(out)[6:]])
+        sets = [r.data for r in replies(out) if r.name == "mp3set"][len(FIELDS):]
+        self.assertEqual([b"S:DONE", b"S:DONE"], sets)
         self.assertEqual(bytes(1000) + SONGBLOCK, self.read(mp3))
 
     def test_secondloaddllkeepsonesection(self):
@@ -96,21 +97,6 @@ class dlltest(winedll.scratchcase):
         self.assertEqual([b"E:ITEMS_NOT_SET", INFO, b"Again"], [r.data for r in got])
         self.assertEqual(bytes(500), self.read(mp3))
 
-    def holding(self, directive, path):
-        """A second wine process that holds path open as directive says."""
-        holder = winedll.clientprocess([directive + " " + winpath(path)])
-        line = b""
-        while not line.startswith(directive.encode()):
-            line = holder.stdout.readline()
-            self.assertTrue(line, "the holder ended early")
-        self.assertEqual(directive.encode() + b" ok", line.strip())
-        return holder
-
-    def release(self, holder):
-        holder.stdin.close()
-        holder.wait(timeout=120)
-        holder.stdout.close()
-
     def test_fileheldbyanotherprocess(self):
         # no sharing, or open for writing (a download): left to the other program;
         # open for reading with read and write sharing (a player): written
@@ -121,13 +107,10 @@ class dlltest(winedll.scratchcase):
             with self.subTest(directive):
                 before = b"\x01" * 700 + SONGBLOCK
                 mp3 = self.file("held.mp3", before)
-                holder = self.holding(directive, mp3)
-                try:
-                    got = runfields(["mp3set title New", "mp3set set " + winpath(mp3),
-                                     "mp3read " + winpath(mp3)])
-                finally:
-                    self.release(holder)
-                self.assertEqual(want, [got[1].data, got[2].fields()[0]])
+                setline, readline = "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)
+                with winedll.holding(directive, mp3):
+                    got = answers(FIELDS + ["mp3set title New", setline, readline])
+                self.assertEqual(want, [got[setline].data, got[readline].fields()[0]])
                 if written:
                     self.assertEqual(b"\x01" * 700 + SONGBLOCK.replace(b"Song", b"New\0"),
                                      self.read(mp3))
@@ -158,14 +141,15 @@ class dlltest(winedll.scratchcase):
         mp3 = self.file(os.path.join(deep, "song.mp3"), b"\xff" * 300)
         short = self.file("short.mp3", b"\xff" * 300)
         unc = "\\\\server\\share\\" + "d" * 250 + "\\song.mp3"
-        out = run([":winnames"] + FIELDS + ["mp3set set " + winpath(mp3), ":lastname",
-                                            "mp3read " + winpath(mp3), "mp3read " + winpath(short),
-                                            ":lastname", "mp3read " + unc, ":lastname"])
+        lines = [":winnames"] + FIELDS + ["mp3set set " + winpath(mp3), ":lastname",
+                                          "mp3read " + winpath(mp3), "mp3read " + winpath(short),
+                                          ":lastname", "mp3read " + unc, ":lastname"]
+        out = run(lines)
         self.assertIn(":winnames on", out)
-        got = replies(out)[6:]
-        self.assertEqual(b"S:DONE", got[0].data)
-        self.assertEqual(b"Song", got[1].fields()[0])
-        self.assertEqual(b"E:NO_TAG", got[3].data)
+        got = dict(zip([l for l in lines if not l.startswith(":")], replies(out)))
+        self.assertEqual(b"S:DONE", got["mp3set set " + winpath(mp3)].data)
+        self.assertEqual(b"Song", got["mp3read " + winpath(mp3)].fields()[0])
+        self.assertEqual(b"E:NO_TAG", got["mp3read " + unc].data)
         names = [winedll.unescape(l[len(":lastname "):]).decode() for l in out
                  if l.startswith(":lastname")]
         self.assertEqual(["\\\\?\\" + winpath(mp3), winpath(short),

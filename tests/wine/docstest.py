@@ -77,25 +77,24 @@ class docstest(unittest.TestCase):
         missing = winpath(os.path.join(self.dir, "missing.mp3"))
         # /mp3tag and /np before a tag, and on a missing file: the script's test for
         # $chr(1) must see none (it then tells the two apart with $isfile)
-        lines = ["mp3read " + song, "mp3read " + missing]
+        before = run(["mp3read " + song, "mp3read " + missing])
+        self.assertTrue(all(b"\x01" not in r.data for r in replies(before)))
         # /mp3retag: one mp3set per field in the script's order, then set; the genre
-        # by name, by code, and a name tavisk does not know (the script looks for Blues)
+        # by name, by code, and names the script must refuse (the reply is not the name)
         values = {"title": "E:xpress Yourself", "artist": "Miles Davis", "year": "1959",
                   "track": "3", "genre": "jazz", "comment": "Kind of Blue"}
-        lines += ["mp3set %s %s" % (k, values[k]) for k in keys] + ["mp3set set " + song]
-        lines += ["mp3read " + song, "mp3set genre 8", "mp3set genre Jazzy", "mp3set genre Blues"]
-        got = replies(run(lines))
-        self.assertNotIn(b"\x01", got[0].data)
-        self.assertNotIn(b"\x01", got[1].data)
-        kept = [r.data for r in got[2:8]]
+        fields = ["mp3set %s %s" % (k, values[k]) for k in keys]
+        got = winedll.answers(fields + ["mp3set set " + song, "mp3read " + song])
         # a field with a value is never an error, even one that begins with E:
-        self.assertEqual([values[k].encode() if k != "genre" else b"Jazz" for k in keys], kept)
-        self.assertEqual(b"S:DONE", got[8].data)
-        tag = got[9].fields()
-        self.assertEqual(7, len(tag))
+        self.assertEqual([values[k].encode() if k != "genre" else b"Jazz" for k in keys],
+                         [got[f].data for f in fields])
+        self.assertEqual(b"S:DONE", got["mp3set set " + song].data)
         self.assertEqual([b"E:xpress Yourself", b"Miles Davis", b"NULL", b"Jazz", b"3", b"1959",
-                          b"Kind of Blue"], tag)
-        self.assertEqual([b"Jazz", b"Blues", b"Blues"], [r.data for r in got[10:]])
+                          b"Kind of Blue"], got["mp3read " + song].fields())
+        genres = winedll.answers(["mp3set genre 8", "mp3set genre Jazzy", "mp3set genre Blues"])
+        self.assertEqual([b"Jazz", b"Blues", b"Blues"],
+                         [genres[l].data for l in ("mp3set genre 8", "mp3set genre Jazzy",
+                                                   "mp3set genre Blues")])
 
 
 if __name__ == "__main__":

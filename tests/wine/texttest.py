@@ -4,6 +4,7 @@ Wine takes its ANSI code page from LC_ALL: C.UTF-8 gives 1252, ru_RU.UTF-8
 1251, ja_JP.UTF-8 932. Each code page is played with the load record of a
 7.x client (UTF-8) and of a 6.x client (the code page itself).
 """
+import contextlib
 import os
 import unicodedata
 import unittest
@@ -157,9 +158,7 @@ class texttest(winedll.scratchcase):
         return self.read(path)[-128:]
 
     def fieldof(self, block, key):
-        start, width = {"title": (3, 30), "artist": (33, 30), "year": (93, 4),
-                        "comment": (97, 29)}[key]
-        return block[start:start + width].rstrip(b"\0")
+        return winedll.fieldof(block, key)
 
     def test_lcallpicksthecodepage(self):
         # the premise of every other test here
@@ -181,9 +180,11 @@ class texttest(winedll.scratchcase):
         lines = []
         for version, _ in records:
             lines += [":loaddll " + version, read]
-        out = run(lines + [":loaddll 7.64", ":unloaddll 0", ":free", ":open", read])
+        # a record that offers UTF-16 (mUnicode TRUE) is answered FALSE: UTF-8 it is
+        out = run(lines + [":loaddll 7.64u", read, ":loaddll 7.64", ":unloaddll 0", ":free",
+                           ":open", read])
         titles = [r.fields()[0] for r in replies(out)]
-        self.assertEqual([want for _, want in records] + [cp], titles)
+        self.assertEqual([want for _, want in records] + [utf8, cp], titles)
         self.assertTrue(all(l.endswith("keep=1 unicode=0") for l in out
                             if l.startswith(":loaddll")), out)
 
@@ -261,10 +262,7 @@ class texttest(winedll.scratchcase):
         rightblock = winedll.tagblock(b"Right", b"Band", b"", b"2001", b"Fine", 5, 17)
         for held in (False, True):  # held: a player has the twin open without sharing
             with self.subTest(held=held):
-                holder = winedll.clientprocess([":lock " + winpath(twin)]) if held else None
-                try:
-                    if holder:
-                        self.assertEqual(b":lock ok", self.waitfor(holder, b":lock"))
+                with winedll.holding(":lock", twin) if held else contextlib.nullcontext():
                     # a UTF-8 client names é.mp3 and only é.mp3
                     done, read = runfields([b"mp3set set " + utf8, b"mp3read " + utf8],
                                            fields=fields, start=[":loaddll 7.64"])
@@ -278,21 +276,9 @@ class texttest(winedll.scratchcase):
                     # and the 6.x client's own é names é.mp3
                     read, = runfields([b"mp3read " + cp], fields=(), start=[":loaddll 6.35"])
                     self.assertEqual(b"Right", read.fields()[0])
-                finally:
-                    if holder:
-                        holder.stdin.close()
-                        holder.wait(timeout=120)
-                        holder.stdout.close()
                 self.assertEqual(b"\xfe" * 300 + rightblock, self.read(right))
                 # appended to once, by the unheld round
                 self.assertEqual(b"\xfd" * 300 + rightblock, self.read(twin))
-
-    def waitfor(self, holder, prefix):
-        line = b""
-        while not line.startswith(prefix):
-            line = holder.stdout.readline()
-            self.assertTrue(line, "the holder ended early")
-        return line.strip()
 
 
 if __name__ == "__main__":

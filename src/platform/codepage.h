@@ -2,8 +2,8 @@
 //
 // The one platform seam of the text rules: Windows asks the system (whose
 // code page may have two-byte characters, as 932, 936, 949 and 950 do); the
-// native build has code page 1252 built in, so that the tests and the
-// fuzzers run the same rules as the DLL.
+// POSIX form is a stand-in with code page 1252 built in, so that the tests
+// and the fuzzers run the same rules as the DLL.
 #pragma once
 
 // True if the code page has two-byte characters (932, 936, 949, 950).

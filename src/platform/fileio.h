@@ -3,16 +3,11 @@
 
 #include <stdint.h>
 
+#include "pathcoding.h"
+
 // An open file, or rawnone. Files are never created.
 typedef intptr_t rawfile;
 constexpr rawfile rawnone = -1;
-
-// How the bytes of a path name a file. pathcodepage: as the system's code
-// page reads them (on Windows the ANSI code page; a name that is not found
-// so and is valid UTF-8 is looked up once more as UTF-8). pathutf8: the
-// bytes are valid UTF-8 and name the file only as UTF-8. POSIX systems take
-// the bytes as they are in both cases.
-enum pathcoding { pathcodepage, pathutf8 };
 
 // Opens an existing file for reading raw bytes, denying other processes
 // nothing. Returns rawnone on failure.

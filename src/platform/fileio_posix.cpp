@@ -6,13 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "posixcalls.h"
+
 static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
+
+// open is variadic; the layer never creates a file, so it needs no mode
+static int openfile(const char *path, int flags)
+{
+    return open(path, flags);
+}
+
+const posixcalls systemcalls = {openfile, read, write, lseek, ftruncate, close};
+posixcalls filecalls = systemcalls;
 
 static rawfile openexisting(const char *path, int flags)
 {
     int fd;
     do
-        fd = open(path, flags | O_CLOEXEC);
+        fd = filecalls.open(path, flags | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd < 0 ? rawnone : fd;
 }
@@ -45,7 +56,7 @@ rawfile rawopenwrite(const char *path, pathcoding)
     // is written, and the flag means nothing to one
     rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
     if (f != rawnone && !isregular(static_cast<int>(f))) {
-        close(static_cast<int>(f));
+        filecalls.close(static_cast<int>(f));
         return rawnone;
     }
     return f;
@@ -54,7 +65,7 @@ rawfile rawopenwrite(const char *path, pathcoding)
 int64_t rawseekend(rawfile f, int64_t offset)
 {
     // lseek refuses a position before the start with EINVAL
-    off_t pos = lseek(static_cast<int>(f), offset, SEEK_END);
+    off_t pos = filecalls.lseek(static_cast<int>(f), offset, SEEK_END);
     return pos < 0 ? -1 : pos;
 }
 
@@ -63,7 +74,7 @@ int rawread(rawfile f, void *buf, int n)
     char *at = static_cast<char *>(buf);
     int done = 0;
     while (done < n) {
-        ssize_t got = read(static_cast<int>(f), at + done, n - done);
+        ssize_t got = filecalls.read(static_cast<int>(f), at + done, n - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -80,7 +91,7 @@ int rawwrite(rawfile f, const void *buf, int n)
     const char *at = static_cast<const char *>(buf);
     int done = 0;
     while (done < n) {
-        ssize_t put = write(static_cast<int>(f), at + done, n - done);
+        ssize_t put = filecalls.write(static_cast<int>(f), at + done, n - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -92,11 +103,11 @@ int rawwrite(rawfile f, const void *buf, int n)
 
 int rawtruncate(rawfile f, int64_t size)
 {
-    return ftruncate(static_cast<int>(f), size) == 0 ? 0 : -1;
+    return filecalls.ftruncate(static_cast<int>(f), size) == 0 ? 0 : -1;
 }
 
 int rawclose(rawfile f)
 {
     // after EINTR the descriptor is gone on Linux: do not close it twice
-    return close(static_cast<int>(f)) == 0 || errno == EINTR ? 0 : -1;
+    return filecalls.close(static_cast<int>(f)) == 0 || errno == EINTR ? 0 : -1;
 }

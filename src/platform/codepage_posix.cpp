@@ -1,4 +1,5 @@
-// codepage_1252.cpp - code page 1252 built in, for builds without Windows
+// codepage_posix.cpp - the stand-in for the Windows code page on POSIX builds: code page
+// 1252 built in, so that the tests and the fuzzers run the text rules of the DLL
 #include "codepage.h"
 
 // 0x80 to 0x9F, where 1252 differs from ISO-8859-1. The five bytes it

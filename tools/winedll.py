@@ -1,9 +1,13 @@
-"""winedll.py - drives tavisk.dll under wine through clientsim, which plays the client.
+"""winedll.py - drives a tavisk DLL under wine through clientsim, which plays the client.
 
-Shared by the wine suites and the peer tests: a wine prefix of our own, MP3
-files made with lame, the tag block as bytes, and clientsim's output turned
-back into bytes.
+The one library of everything that runs the DLL under wine: the wine suites and the
+peer tests (tests/wine, tests/peers), the demo (tools/demo.sh), the text measurement
+(tools/textmeasure.py) and the benchmarks (bench/run.py), which find it through
+PYTHONPATH. It holds a wine prefix of our own, clientsim's lines and its output turned
+back into bytes, replies by the line that asked for them, a process that holds a file
+open, the tag block as bytes and its fields by name, and MP3 files made with lame.
 """
+import contextlib
 import os
 import re
 import shutil
@@ -109,6 +113,34 @@ def replies(lines):
     return [reply(l) for l in lines if reply.pattern.match(l)]
 
 
+def answers(lines, **kw):
+    """Runs lines in one clientsim process; returns each command line's reply, by the
+    line (as sent, str or bytes) that asked for it. A line sent twice maps to the reply
+    of its last call."""
+    commands = [l for l in lines if not encode(l).startswith((b":", b"#"))]
+    return dict(zip(commands, replies(run(lines, **kw))))
+
+
+@contextlib.contextmanager
+def holding(directive, path):
+    """A second clientsim process that holds the file at path open as directive (":lock",
+    ":lockwrite" or ":lockread") says, for as long as the with block runs."""
+    holder = clientprocess([directive + " " + winpath(path)])
+    try:
+        line = b""
+        while not line.startswith(directive.encode()):
+            line = holder.stdout.readline()
+            if not line:
+                raise AssertionError("the holder ended early")
+        if line.strip() != directive.encode() + b" ok":
+            raise AssertionError("the holder could not open %s: %r" % (path, line))
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=120)
+        holder.stdout.close()
+
+
 FIELDS = ["mp3set title Song", "mp3set artist Band", "mp3set year 2001",
           "mp3set comment Fine", "mp3set track 5", "mp3set genre 17"]
 
@@ -141,6 +173,16 @@ def tagblock(title=b"", artist=b"", album=b"", year=b"", comment=b"", track=0, g
 
 
 SONGBLOCK = tagblock(b"Song", b"Band", b"", b"2001", b"Fine", 5, 17)
+
+# Where each field lies in a block: offset and width.
+LAYOUT = {"title": (3, 30), "artist": (33, 30), "album": (63, 30), "year": (93, 4),
+          "comment": (97, 29)}
+
+
+def fieldof(block, name):
+    """The text of field name in a 128-byte block, up to its first zero byte."""
+    start, width = LAYOUT[name]
+    return block[start:start + width].split(b"\0", 1)[0]
 
 
 def genrenames(codes=range(192)):

@@ -1,0 +1,149 @@
+// winebench.cpp - the DLL's mp3read and mp3set set under wine beside the bare Win32 loops
+//
+//   winebench DLL read PATH N             N reads of PATH through mp3read
+//   winebench DLL set PREFIX N [FIELD...] mp3set set over PREFIX0.mp3 to PREFIX<N-1>.mp3,
+//                                         after mp3set FIELD for each FIELD given
+//
+// The DLL is loaded and called as the client calls it (tools/clientcall.h), with the load
+// record of a 7.64 client. Each prints one line:
+//   <what> n=N <command>=Tns bare=Tns again=Tns ratio=R fails=F
+// where "again" is the bare loop run a second time in the same rounds (A/A).
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "clientcall.h"
+
+namespace
+{
+
+// The bare Win32 limit of a read: open, position, read 128 bytes, close.
+bool barelyread(const char *path)
+{
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER move, pos;
+    move.QuadPart = -128;
+    char block[128];
+    DWORD got = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, move, &pos, FILE_END) &&
+              ReadFile(f, block, 128, &got, NULL) && got == 128;
+    CloseHandle(f);
+    return ok;
+}
+
+// The bare Win32 limit of a replacing write through one handle: open for
+// reading and writing, the check that it is a disk file (without it a tag
+// goes into NUL), position, read the old block, position, write, close.
+bool barelywrite(const char *path)
+{
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER move, pos;
+    move.QuadPart = -128;
+    char block[128];
+    DWORD got = 0, put = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && GetFileType(f) == FILE_TYPE_DISK &&
+              SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
+              got == 128 && SetFilePointerEx(f, move, &pos, FILE_END) &&
+              WriteFile(f, block, 128, &put, NULL) && put == 128;
+    CloseHandle(f);
+    return ok;
+}
+
+constexpr int benchmax = 20000;
+char lines[benchmax][MAX_PATH + 8];
+char paths[benchmax][MAX_PATH + 8];
+databuffer buffer;
+
+// True if the reply in buffer is what the command must answer: a tag for a
+// read (a line of seven fields), S:DONE for a write.
+bool answered(bool read)
+{
+    const char *reply = reinterpret_cast<const char *>(buffer);
+    return read ? strchr(reply, 1) != NULL : strcmp(reply, "S:DONE") == 0;
+}
+
+// Times count calls through the DLL against count bare Win32 calls, in
+// rounds that alternate them so that the machine's drift falls on both
+// alike; the bare loop runs twice a round, and the ratio of its two runs
+// (A/A) shows the noise of the measurement.
+void bench(const char *what, void *fn, bool read, int count, bool (*bare)(const char *))
+{
+    const int rounds = 20;
+    LARGE_INTEGER freq, t0, t1, t2, t3;
+    QueryPerformanceFrequency(&freq);
+    long long cmdticks = 0, bareticks = 0, againticks = 0;
+    int fails = 0, per = count / rounds;
+    for (int r = 0; r < rounds; r++) {
+        QueryPerformanceCounter(&t0);
+        for (int i = r * per; i < (r + 1) * per; i++)
+            if (!runcall(buffer, false, fn, lines[i], static_cast<int>(strlen(lines[i]))).ok() ||
+                !answered(read))
+                fails++;
+        QueryPerformanceCounter(&t1);
+        for (int i = r * per; i < (r + 1) * per; i++)
+            fails += !bare(paths[i]);
+        QueryPerformanceCounter(&t2);
+        for (int i = r * per; i < (r + 1) * per; i++)
+            fails += !bare(paths[i]);
+        QueryPerformanceCounter(&t3);
+        cmdticks += t1.QuadPart - t0.QuadPart;
+        bareticks += t2.QuadPart - t1.QuadPart;
+        againticks += t3.QuadPart - t2.QuadPart;
+    }
+    int n = per * rounds;
+    double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
+    double base = double(bareticks) * 1e9 / freq.QuadPart / n;
+    double again = double(againticks) * 1e9 / freq.QuadPart / n;
+    printf("%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n,
+           read ? "mp3read" : "mp3set", cmd, base, again, cmd / base, fails);
+}
+
+int usage()
+{
+    fputs("usage: winebench DLL read PATH N | winebench DLL set PREFIX N [FIELD...]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 5)
+        return usage();
+    bool read = strcmp(argv[2], "read") == 0;
+    if (!read && strcmp(argv[2], "set") != 0)
+        return usage();
+    HMODULE dll = LoadLibraryA(argv[1]);
+    void *load = dll ? reinterpret_cast<void *>(GetProcAddress(dll, "LoadDll")) : NULL;
+    void *fn =
+        dll ? reinterpret_cast<void *>(GetProcAddress(dll, read ? "mp3read" : "mp3set")) : NULL;
+    if (!load || !fn) {
+        fprintf(stderr, "%s: not a tavisk DLL\n", argv[1]);
+        return 1;
+    }
+    static loadinfo record = {7 | 64 << 16, NULL, TRUE, FALSE, 0, 2 * datasize};
+    uintptr_t arg = reinterpret_cast<uintptr_t>(&record);
+    int leftover;
+    callstdcall(load, &arg, 1, &leftover);
+    for (int i = 5; i < argc; i++)
+        runcall(buffer, false, fn, argv[i], static_cast<int>(strlen(argv[i])));
+    int count = atoi(argv[4]);
+    count = count > benchmax ? benchmax : count;
+    for (int i = 0; i < count; i++) {
+        if (read) {
+            snprintf(lines[i], sizeof lines[i], "%s", argv[3]);
+            snprintf(paths[i], sizeof paths[i], "%s", argv[3]);
+        } else {
+            // both loops write the same files, which are tagged, so every
+            // write on either side replaces a block
+            snprintf(lines[i], sizeof lines[i], "set %s%d.mp3", argv[3], i);
+            snprintf(paths[i], sizeof paths[i], "%s%d.mp3", argv[3], i);
+        }
+    }
+    bench(read ? "read" : "set", fn, read, count, read ? barelyread : barelywrite);
+    return 0;
+}

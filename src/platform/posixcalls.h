@@ -1,0 +1,23 @@
+// posixcalls.h - the system calls of the POSIX file layer, as one table
+//
+// fileio_posix.cpp makes every system call through this table and nothing
+// else does, so a test that puts a function of its own into an entry makes a
+// fault reach the file layer and only it. The entries start as the system's
+// calls; only tests change them, and put them back.
+#pragma once
+
+#include <sys/types.h>
+
+struct posixcalls {
+    int (*open)(const char *path, int flags);
+    ssize_t (*read)(int fd, void *buf, size_t n);
+    ssize_t (*write)(int fd, const void *buf, size_t n);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*ftruncate)(int fd, off_t size);
+    int (*close)(int fd);
+};
+
+extern posixcalls filecalls;
+
+// The system's own calls, for a test to put back.
+extern const posixcalls systemcalls;

@@ -29,6 +29,7 @@ WINEFIELDS = ["title Benchmark", "artist tavisk", "year 2026", "comment measured
 def makefiles(root):
     audio = winedll.makemp3(os.path.join(root, "tone.mp3"), 2.0)
     for sub, tail, count in (("tagged", BLOCK, COUNT), ("latin", LATINBLOCK, COUNT),
+                             ("retagged", BLOCK, COUNT), ("relatin", LATINBLOCK, COUNT),
                              ("untagged", b"", COUNT), ("winetagged", BLOCK, 2000)):
         os.makedirs(os.path.join(root, sub))
         for i in range(count):
@@ -49,7 +50,7 @@ def makefiles(root):
 def googlebench(binary, root):
     out = os.path.join(root, "bench.json")
     # repetitions in random order, so that the machine's drift falls on every contender alike
-    subprocess.run([binary, root, "--benchmark_min_time=0.2", "--benchmark_repetitions=15",
+    subprocess.run([binary, root, "--benchmark_min_time=0.2", "--benchmark_repetitions=25",
                     "--benchmark_enable_random_interleaving=true",
                     "--benchmark_report_aggregates_only=true", "--benchmark_out=" + out,
                     "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
@@ -129,7 +130,7 @@ def main():
         g = googlebench(binary, root)
         mut = mutagenread(root)
         rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
-        wsys = syscalls(binary, "write", os.path.join(root, "tagged", "00001.mp3"))
+        wsys = syscalls(binary, "write", os.path.join(root, "retagged", "00001.mp3"))
         asys = syscalls(binary, "append", os.path.join(root, "untagged", "00001.mp3"))
         wine = [(bits, winebench(d, c, os.path.join(root, "tagged", "00002.mp3"),
                                  os.path.join(root, "winetagged", "f")))

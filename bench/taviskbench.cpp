@@ -2,8 +2,9 @@
 //
 //   taviskbench DIR [benchmark flags]   DIR holds the files tools/bench.sh made:
 //                                       tagged/*.mp3, latin/*.mp3 (tagged with
-//                                       letters of code page 1252), untagged/*.mp3,
-//                                       size-*.mp3
+//                                       letters of code page 1252), retagged/*.mp3
+//                                       and relatin/*.mp3 (copies of both for the
+//                                       writes), untagged/*.mp3, size-*.mp3
 //   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
 //
 // The limit of a read is one open, one positioning, one 128-byte read and
@@ -34,7 +35,9 @@ namespace
 {
 
 std::string dir;
-std::vector<std::string> tagged, latin, untagged;
+// Reads go to tagged and latin, which nothing writes; replacing writes go to
+// copies of them of their own, so that no read meets a file a write left.
+std::vector<std::string> tagged, latin, retagged, relatin, untagged;
 
 std::vector<std::string> listfiles(const std::string &sub)
 {
@@ -209,16 +212,17 @@ void writelimitreplace(benchmark::State &state, bool checked)
     tagblock block = pendingblock();
     size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(barelywrite(tagged[i++ % tagged.size()].c_str(), block, checked));
+        benchmark::DoNotOptimize(
+            barelywrite(retagged[i++ % retagged.size()].c_str(), block, checked));
 }
 
-// Latin text is written over the latin files, which hold that very tag, so
-// that the reads of the other files stay ASCII.
+// Latin text is written over copies of the latin files, which hold that
+// very tag.
 void setreplace(benchmark::State &state, textmode mode, bool latintext)
 {
     fillpending(latintext);
     setmode = mode;
-    const std::vector<std::string> &files = latintext ? latin : tagged;
+    const std::vector<std::string> &files = latintext ? relatin : retagged;
     size_t i = 0;
     for (auto _ : state)
         setcommandon(files[i++ % files.size()]);
@@ -228,7 +232,7 @@ void taglibsave(benchmark::State &state)
 {
     size_t i = 0;
     for (auto _ : state) {
-        TagLib::MPEG::File file(tagged[i++ % tagged.size()].c_str(), false);
+        TagLib::MPEG::File file(retagged[i++ % retagged.size()].c_str(), false);
         TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
         tag->setTitle("Benchmark");
         tag->setArtist("tavisk");
@@ -290,8 +294,11 @@ int main(int argc, char **argv)
     dir = argv[1];
     tagged = listfiles("tagged");
     latin = listfiles("latin");
+    retagged = listfiles("retagged");
+    relatin = listfiles("relatin");
     untagged = listfiles("untagged");
-    if (tagged.empty() || latin.empty() || untagged.empty()) {
+    if (tagged.empty() || latin.empty() || retagged.empty() || relatin.empty() ||
+        untagged.empty()) {
         fprintf(stderr, "no files under %s: run tools/bench.sh\n", argv[1]);
         return 1;
     }

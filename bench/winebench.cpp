@@ -67,37 +67,39 @@ bool answered(bool read)
 }
 
 // Times count calls through the DLL against count bare Win32 calls, in
-// rounds that alternate them so that the machine's drift falls on both
-// alike; the bare loop runs twice a round, and the ratio of its two runs
-// (A/A) shows the noise of the measurement.
+// rounds over slices of the files, so that the machine's drift falls on
+// both alike; the bare loop runs twice a round, and the ratio of its two
+// runs (A/A) shows the noise of the measurement. The first loop of a round
+// is the first to touch its slice, which costs more: each of the three goes
+// first in a third of the rounds.
 void bench(const char *what, void *fn, bool read, int count, bool (*bare)(const char *))
 {
-    const int rounds = 20;
-    LARGE_INTEGER freq, t0, t1, t2, t3;
+    const int rounds = 21;
+    LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
-    long long cmdticks = 0, bareticks = 0, againticks = 0;
+    long long ticks[3] = {0, 0, 0}; // the DLL, the bare loop, the bare loop again
     int fails = 0, per = count / rounds;
     for (int r = 0; r < rounds; r++) {
-        QueryPerformanceCounter(&t0);
-        for (int i = r * per; i < (r + 1) * per; i++)
-            if (!runcall(buffer, false, fn, lines[i], static_cast<int>(strlen(lines[i]))).ok() ||
-                !answered(read))
-                fails++;
-        QueryPerformanceCounter(&t1);
-        for (int i = r * per; i < (r + 1) * per; i++)
-            fails += !bare(paths[i]);
-        QueryPerformanceCounter(&t2);
-        for (int i = r * per; i < (r + 1) * per; i++)
-            fails += !bare(paths[i]);
-        QueryPerformanceCounter(&t3);
-        cmdticks += t1.QuadPart - t0.QuadPart;
-        bareticks += t2.QuadPart - t1.QuadPart;
-        againticks += t3.QuadPart - t2.QuadPart;
+        for (int k = 0; k < 3; k++) {
+            int loop = (r + k) % 3;
+            LARGE_INTEGER t0, t1;
+            QueryPerformanceCounter(&t0);
+            for (int i = r * per; i < (r + 1) * per; i++) {
+                if (loop != 0)
+                    fails += !bare(paths[i]);
+                else if (!runcall(buffer, false, fn, lines[i], static_cast<int>(strlen(lines[i])))
+                              .ok() ||
+                         !answered(read))
+                    fails++;
+            }
+            QueryPerformanceCounter(&t1);
+            ticks[loop] += t1.QuadPart - t0.QuadPart;
+        }
     }
     int n = per * rounds;
-    double cmd = double(cmdticks) * 1e9 / freq.QuadPart / n;
-    double base = double(bareticks) * 1e9 / freq.QuadPart / n;
-    double again = double(againticks) * 1e9 / freq.QuadPart / n;
+    double cmd = double(ticks[0]) * 1e9 / freq.QuadPart / n;
+    double base = double(ticks[1]) * 1e9 / freq.QuadPart / n;
+    double again = double(ticks[2]) * 1e9 / freq.QuadPart / n;
     printf("%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n,
            read ? "mp3read" : "mp3set", cmd, base, again, cmd / base, fails);
 }

@@ -110,8 +110,28 @@ TEST(readcommand, notagreplies)
 
 TEST(readcommand, pathistakenwhole)
 {
-    // blanks in and at the end of a path are part of it: nothing is trimmed
+    // blanks in and at the end of a path are part of it; only the spaces
+    // before it and the double quotes around it are not (a Windows name
+    // holds no quote: Explorer's "Copy as path" puts them there)
     scratchfile f(audio(300) + block("Spaced"), "a b.mp3 ");
+    for (const std::string &line :
+         {std::string(f.path()), "   " + std::string(f.path()), "\"" + std::string(f.path()) + "\"",
+          "  \"" + std::string(f.path()) + "\""}) {
+        SCOPED_TRACE(line);
+        char data[900];
+        strcpy(data, line.c_str());
+        readcommand(data, textutf8);
+        EXPECT_EQ(0, strncmp(data, "Spaced\x01", 7));
+    }
+    // one quote alone is no pair, and a quote inside is part of the name
+    for (const std::string &line :
+         {"\"" + std::string(f.path()), std::string(f.path()) + "\"", std::string("\"\"")}) {
+        SCOPED_TRACE(line);
+        char data[900];
+        strcpy(data, line.c_str());
+        readcommand(data, textutf8);
+        EXPECT_STREQ("E:NO_TAG", data);
+    }
     char data[900];
     strcpy(data, f.path());
     readcommand(data, textcodepage);

@@ -286,7 +286,7 @@ TEST(setcommand, writesthependingtagtomanyfiles)
     scratchfile a(audio(1000), "first file.mp3");
     scratchfile b(audio(2000) + block("Old"), "second.mp3");
     EXPECT_EQ("S:DONE", setreply(std::string("set ") + a.path()));
-    EXPECT_EQ("S:DONE", setreply(std::string("settle   ") + b.path()));
+    EXPECT_EQ("S:DONE", setreply(std::string("settle   \"") + b.path() + "\""));
     taginfo want = makerecord("Song", "Band", "", "2001", "Fine", 5, 17);
     EXPECT_EQ(audio(1000) + blockof(want), a.bytes());
     EXPECT_EQ(audio(2000) + blockof(want), b.bytes());

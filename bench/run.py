@@ -150,9 +150,11 @@ def main():
     print(row("read: tavisk read command", rt, rl, "of the limit"))
     print(row("read: tavisk read command, code page client", g["read/codepage"], rl,
               "of the limit"))
-    print(row("read: Latin letters, UTF-8 client", g["read/latin"], rl, "of the limit"))
-    print(row("read: Latin letters, code page client", g["read/latin/codepage"], rl,
-              "of the limit"))
+    ll = g["read/limit/latin"]
+    print(row("read: bare limit on the files with Latin letters", ll, ll, "of that limit"))
+    print(row("read: Latin letters, UTF-8 client", g["read/latin"], ll, "of that limit"))
+    print(row("read: Latin letters, code page client", g["read/latin/codepage"], ll,
+              "of that limit"))
     print(row("read: TagLib (MPEG::File, no audio properties)", tl, rt, "of tavisk"))
     print(row("read: mutagen (id3.ID3)", mut, rt, "of tavisk"))
     small = g["readbysize/tavisk/0"]

@@ -104,12 +104,15 @@ bool barelywrite(const char *path, const tagblock &block, bool checked = false)
     return close(fd) == 0 && ok;
 }
 
-void readlimit(benchmark::State &state)
+// The bare read over the files the command with latintext reads, so that
+// each command is measured against the limit on the same files.
+void readlimit(benchmark::State &state, bool latintext)
 {
+    const std::vector<std::string> &files = latintext ? latin : tagged;
     tagblock block;
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(barelyread(tagged[i++ % tagged.size()].c_str(), block));
+        benchmark::DoNotOptimize(barelyread(files[i++ % files.size()].c_str(), block));
         benchmark::ClobberMemory();
     }
 }
@@ -305,8 +308,9 @@ int main(int argc, char **argv)
     argv[1] = argv[0];
     argc--;
     argv++;
-    benchmark::RegisterBenchmark("read/limit", readlimit);
-    benchmark::RegisterBenchmark("read/limit/again", readlimit);
+    benchmark::RegisterBenchmark("read/limit", readlimit, false);
+    benchmark::RegisterBenchmark("read/limit/again", readlimit, false);
+    benchmark::RegisterBenchmark("read/limit/latin", readlimit, true);
     benchmark::RegisterBenchmark("read/tavisk", readcommandbench, textutf8, false);
     benchmark::RegisterBenchmark("read/codepage", readcommandbench, textcodepage, false);
     benchmark::RegisterBenchmark("read/latin", readcommandbench, textutf8, true);

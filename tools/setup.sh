@@ -2,6 +2,7 @@
 # setup.sh - installs what building and testing tavisk needs on Debian 12
 #   bash tools/setup.sh          the build, the tests, the fuzzers and the release
 #   bash tools/setup.sh bench    the same and the benchmark library
+#   bash tools/setup.sh text     the same and the word lists of tools/textmeasure.sh
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
 )
 if [ "${1:-}" = bench ]; then
   packages+=(libbenchmark-dev strace)
+fi
+if [ "${1:-}" = text ]; then
+  packages+=(wfrench wngerman hunspell-ru wukrainian mecab-ipadic friso-dict opencc hunspell-ko)
 fi
 
 missing=()

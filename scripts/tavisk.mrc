@@ -84,7 +84,8 @@ alias -l tavread {
 
 ; /tavtag [file] - shows the tag of a file as one readable line
 alias tavtag {
-  set -ln %f $iif($1 != $null,$1-,$tavchoose(mp3tag))
+  if ($1 != $null) set -ln %f $1-
+  else set -ln %f $tavchoose(mp3tag)
   if (%f == $null) return
   set -ln %f $tavpath(%f,mp3tag)
   if (%f == $null) return
@@ -201,7 +202,8 @@ alias tavnp {
     echo -a * np: only in a channel or a query
     return
   }
-  set -ln %f $iif($1 != $null,$1-,$tavchoose(np))
+  if ($1 != $null) set -ln %f $1-
+  else set -ln %f $tavchoose(np)
   if (%f == $null) return
   set -ln %f $tavpath(%f,np)
   if (%f == $null) return

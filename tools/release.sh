@@ -10,13 +10,13 @@ for preset in mingw64 mingw; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
 done
-python3 tools/userguide.py README.md build/mingw/userguide scripts/tavisk.mrc LICENSE CHANGELOG.md
+/usr/bin/python3 tools/userguide.py README.md build/mingw/userguide scripts/tavisk.mrc LICENSE CHANGELOG.md
 rm -f build/mingw/tavisk-*.zip
 (cd build/mingw && cpack -G ZIP >/dev/null)
 zip=$(ls build/mingw/tavisk-*.zip)
 echo "$zip: $(stat -c %s "$zip") bytes; tavisk.dll $(stat -c %s build/mingw/tavisk.dll) bytes;" \
   "tavisk64.dll $(stat -c %s build/mingw64/tavisk64.dll) bytes"
-python3 - "$zip" <<'PY'
+/usr/bin/python3 - "$zip" <<'PY'
 import sys, zipfile
 names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist())
 print("\n".join(names))

@@ -66,7 +66,6 @@ struct host {
     HMODULE dll;
     bool junk;
     HANDLE lock;
-    loadinfo *record; // ends where a page that cannot be read begins
     databuffer buffer;
 };
 
@@ -128,13 +127,14 @@ void loaddll(host &h, const char *version)
     full.mKeep = TRUE;
     full.mUnicode = unicode == 'u';
     full.mBytes = 2 * datasize;
-    h.record = reinterpret_cast<loadinfo *>(pages + 4096 - size);
-    memcpy(h.record, &full, size);
-    uintptr_t arg = null ? 0 : reinterpret_cast<uintptr_t>(h.record);
+    // the record ends where the page that cannot be read begins
+    loadinfo *record = reinterpret_cast<loadinfo *>(pages + 4096 - size);
+    memcpy(record, &full, size);
+    uintptr_t arg = null ? 0 : reinterpret_cast<uintptr_t>(record);
     int leftover;
     callstdcall(fn, &arg, 1, &leftover);
     loadinfo after = {};
-    memcpy(&after, h.record, size);
+    memcpy(&after, record, size);
     printf(":loaddll stack=%d keep=%d unicode=%d\n", leftover, after.mKeep, after.mUnicode);
 }
 

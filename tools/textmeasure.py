@@ -135,14 +135,7 @@ class winerunner:
                                            timeout=1800))
 
     def forms(self, texts):
-        chars = sorted({ch for t in texts for ch in t if ch >= "\x80"})
-        out = winedll.run([":tocp " + winedll.escape("".join(chars[i:i + 200]))
-                           for i in range(0, len(chars), 200)], env=self.env)
-        forms = {}
-        for k, line in enumerate(l for l in out if l.startswith(":tocp")):
-            for ch, form in zip(chars[200 * k:200 * k + 200], line.split()[1:]):
-                forms[ch] = None if form == "-" else winedll.unescape(form)
-        return forms
+        return winedll.codepageforms(texts, self.env)
 
 
 class nativerunner:

@@ -121,6 +121,20 @@ def answers(lines, **kw):
     return dict(zip(commands, replies(run(lines, **kw))))
 
 
+def codepageforms(texts, env=None):
+    """Each character past ASCII in texts as the ANSI code page of wine under env stores
+    it, by clientsim's :tocp (None where it has no form): the system's own tables, which
+    differ from Python's codecs in places (the euro sign of 936, the Cyrillic of 950)."""
+    chars = sorted({ch for t in texts for ch in t if ch >= "\x80"})
+    batches = [chars[i:i + 200] for i in range(0, len(chars), 200)]
+    out = run([":tocp " + escape("".join(b)) for b in batches], env=env)
+    forms = {}
+    for batch, line in zip(batches, [l for l in out if l.startswith(":tocp")]):
+        for ch, form in zip(batch, line.split()[1:]):
+            forms[ch] = None if form == "-" else unescape(form)
+    return forms
+
+
 @contextlib.contextmanager
 def holding(directive, path):
     """A second clientsim process that holds the file at path open as directive (":lock",

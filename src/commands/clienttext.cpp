@@ -179,8 +179,9 @@ static bool latinword(const unsigned char *text)
 // two-byte character of the code page and does not read as Latin words.
 // The two-byte condition spares UTF-8 Latin letters in 932, whose two bytes
 // read there as two half-width katakana; the Latin words spare them in 936,
-// 949 and 950, where they read as one hanzi or Hangul. In a one-byte code page accidents are rare,
-// and UTF-8 from other tools is common: valid UTF-8 is UTF-8.
+// 949 and 950, where they read as one hanzi or Hangul. In a one-byte code
+// page accidents are rare, and UTF-8 from other tools is common: valid
+// UTF-8 is UTF-8.
 static bool readascodepage(const unsigned char *field)
 {
     bool high = false;

@@ -33,9 +33,9 @@ pathcoding pathcodingof(const char *path, textmode mode);
 // that keeps more characters is stored, the code page on a tie, if showtext
 // gives its bytes back as exactly the characters kept; else the other one if
 // it does and keeps a character; else the one that keeps more. Invalid UTF-8
-// is stored as it arrived. A cut never splits a character (nor a valid UTF-8 sequence inside
-// invalid text), nor a letter from the combining marks after it. Returns
-// true if the whole value was stored, false if it was cut.
+// is stored as it arrived. A cut never splits a character (nor a valid UTF-8
+// sequence inside invalid text), nor a letter from the combining marks after
+// it. Returns true if the whole value was stored, false if it was cut.
 bool storetext(char *field, int width, int capacity, const char *value, textmode mode);
 
 // The room showtext needs for a field of n bytes: each byte of a
@@ -48,8 +48,9 @@ constexpr int showsize(int n)
 // Returns the text of field as the client reads it. textcodepage: field
 // itself. textutf8: field itself if it is valid UTF-8 (plain ASCII, or text
 // a UTF-8 writer stored), except where the code page has two-byte characters
-// and field is also well-formed code page text with a two-byte character
-// and no character from U+0800 on in its UTF-8 reading; any other field,
-// and that one, is converted from the code
-// page to UTF-8 into out, which must hold showsize(strlen(field)) bytes.
+// and field is also well-formed code page text with a two-byte character,
+// while its UTF-8 reading has no character from U+0800 on and is not Latin
+// words; that field, and any field that is not valid UTF-8, is converted
+// from the code page to UTF-8 into out, which must hold
+// showsize(strlen(field)) bytes.
 const char *showtext(const char *field, char *out, textmode mode);

@@ -21,24 +21,23 @@ constexpr int commentcut = commentwidth - 2;
 // The part of each keyword that must match; what follows it on the line
 // may be anything up to the space ("titles", "settings"), and a shorter
 // form ("art") is no keyword. Tried in this order. A text field's entry
-// names where it lies in the pending tag, its width, the bytes it holds and
-// the bytes a value that does not fit whole is cut to.
+// names where it lies in the pending tag, its width (it holds one byte
+// less) and the bytes a value that does not fit whole is cut to.
 struct keyentry {
     const char *prefix;
     keyword key;
     size_t offset;
     int width;
-    int capacity;
     int cut;
 };
 static const keyentry keywords[] = {
-    {"title", keytext, offsetof(taginfo, title), titlewidth, titlewidth - 1, titlewidth - 1},
-    {"track", keytrack, 0, 0, 0, 0},
-    {"artis", keytext, offsetof(taginfo, artist), artistwidth, artistwidth - 1, artistwidth - 1},
-    {"year", keytext, offsetof(taginfo, year), yearwidth, yearwidth - 1, yearwidth - 1},
-    {"genre", keygenre, 0, 0, 0, 0},
-    {"comment", keytext, offsetof(taginfo, comment), commentwidth, commentwidth - 1, commentcut},
-    {"set", keyset, 0, 0, 0, 0},
+    {"title", keytext, offsetof(taginfo, title), titlewidth, titlewidth - 1},
+    {"track", keytrack, 0, 0, 0},
+    {"artis", keytext, offsetof(taginfo, artist), artistwidth, artistwidth - 1},
+    {"year", keytext, offsetof(taginfo, year), yearwidth, yearwidth - 1},
+    {"genre", keygenre, 0, 0, 0},
+    {"comment", keytext, offsetof(taginfo, comment), commentwidth, commentcut},
+    {"set", keyset, 0, 0, 0},
 };
 
 int keycmp(const char *text, const char *key, int n)
@@ -125,7 +124,8 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
     char *pending = reinterpret_cast<char *>(&pendingtag);
     if (k.key == keytext) {
         char *field = pending + k.offset;
-        if (!storetext(field, k.width, k.capacity, arg, mode) && k.cut != k.capacity)
+        int capacity = k.width - 1;
+        if (!storetext(field, k.width, capacity, arg, mode) && k.cut != capacity)
             storetext(field, k.width, k.cut, arg, mode);
         char shown[showsize(titlewidth)];
         strcpy(data, showtext(field, shown, mode));

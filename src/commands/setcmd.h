@@ -10,8 +10,8 @@
 // command replaces one field, and nothing in the module clears it (tests
 // do, to play a new load). In the module only setcommand uses it, under the
 // lock of taglock.h: each command is whole with respect to it, whatever
-// thread calls. It is one per module, so two scripts that fill
-// fields at the same time still mix their fields.
+// thread calls. It is one per module, so two scripts that fill fields at
+// the same time still mix their fields.
 extern taginfo pendingtag;
 
 // Runs the one command in data, from a client speaking as mode says, and

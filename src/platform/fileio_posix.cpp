@@ -40,11 +40,13 @@ static bool isregular(int fd)
 {
 #ifdef STATX_TYPE
     struct statx stx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) == 0 && (stx.stx_mask & STATX_TYPE))
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+        if (errno != ENOSYS && errno != EPERM)
+            return false;
+    } else if (stx.stx_mask & STATX_TYPE) {
         return S_ISREG(stx.stx_mode);
-    if (errno != ENOSYS && errno != EPERM)
-        return false;
-        // a kernel or a sandbox without statx
+    }
+    // a kernel or a sandbox without statx, or one that gave no type
 #endif
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

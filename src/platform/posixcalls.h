@@ -1,9 +1,10 @@
 // posixcalls.h - the system calls of the POSIX file layer, as one table
 //
-// fileio_posix.cpp makes every system call through this table and nothing
-// else does, so a test that puts a function of its own into an entry makes a
-// fault reach the file layer and only it. The entries start as the system's
-// calls; only tests change them, and put them back.
+// fileio_posix.cpp opens, positions, reads, writes, cuts and closes files
+// through this table and nothing else does, so a test that puts a function
+// of its own into an entry makes a fault reach the file layer and only it
+// (the layer's type check calls statx or fstat directly). The entries start
+// as the system's calls; only tests change them, and put them back.
 #pragma once
 
 #include <sys/types.h>

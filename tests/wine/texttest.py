@@ -50,18 +50,6 @@ def env(lcall):
     return e
 
 
-def wineforms(texts, lcall):
-    """Each character of texts as wine's code page stores it (None where it has no
-    form): the model stores what the system's tables hold, which differ from Python's
-    codecs in places (the euro sign of 936, the Cyrillic of 950)."""
-    out = run([":tocp " + winedll.escape(t) for t in texts], env=env(lcall))
-    forms = {}
-    for text, line in zip(texts, [l for l in out if l.startswith(":tocp")]):
-        for ch, form in zip(text, line.split()[1:]):
-            forms[ch] = None if form == "-" else winedll.unescape(form)
-    return forms
-
-
 def decode(field, codepage, forms):
     """field read in the code page: Python's codec, and wine's forms where it has none."""
     try:
@@ -70,6 +58,10 @@ def decode(field, codepage, forms):
         back = {v: k for k, v in forms.items() if v}
         out, i = "", 0
         while i < len(field):
+            if field[i] < 0x80:
+                out += chr(field[i])
+                i += 1
+                continue
             for n in (2, 1):
                 if field[i:i + n] in back:
                     out += back[field[i:i + n]]
@@ -157,8 +149,6 @@ class texttest(winedll.scratchcase):
     def block(self, path):
         return self.read(path)[-128:]
 
-    def fieldof(self, block, key):
-        return winedll.fieldof(block, key)
 
     def test_lcallpicksthecodepage(self):
         # the premise of every other test here
@@ -200,13 +190,14 @@ class texttest(winedll.scratchcase):
                 lines += [("mp3set %s %s" % (key, value)).encode("utf-8"),
                           "mp3set set " + winpath(files[-1]), "mp3read " + winpath(files[-1])]
             got = runfields(lines, fields=base, start=[":loaddll 7.64"], env=env(lcall))
-            forms = wineforms([v for _, v in cases], lcall)
+            # the model stores what the system's tables hold
+            forms = winedll.codepageforms([v for _, v in cases], env(lcall))
             self.assertEqual(3 * len(cases), len(got))
             for i, (key, value) in enumerate(cases):
                 with self.subTest(codepage=codepage, key=key, value=value):
                     kept, done, read = got[3 * i:3 * i + 3]
                     want = stored(value, codepage, CAPACITY[key], forms)
-                    self.assertEqual(want, self.fieldof(self.block(files[i]), key))
+                    self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
                     self.assertEqual(b"S:DONE", done.data)
                     # the set reply and the read show the stored text as UTF-8
                     self.assertEqual(shown(want, codepage, forms), kept.data)
@@ -249,7 +240,7 @@ class texttest(winedll.scratchcase):
                          "mp3read " + winpath(mp3)], start=start, env=env(lcall))
                     self.assertEqual(title, kept.data)
                     self.assertEqual(b"S:DONE", done.data)
-                    self.assertEqual(title, self.fieldof(self.block(mp3), "title"))
+                    self.assertEqual(title, winedll.fieldof(self.block(mp3), "title"))
                     self.assertEqual(title, read.fields()[0])
 
     def test_twinnames(self):

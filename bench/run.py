@@ -9,6 +9,7 @@ import os
 import platform
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,8 @@ import time
 import winedll
 
 COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
+# passes of the rounds over all the files, in slices of 500
+PASSES = 10
 BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 17)
 # what taviskbench's Latin writes store, in code page 1252
 LATINBLOCK = winedll.tagblock("Motörhead Café Crème".encode("cp1252"),
@@ -48,6 +51,7 @@ def makefiles(root):
 
 
 def googlebench(binary, root):
+    """The title command and the reads by file size, in Google Benchmark's own loops."""
     out = os.path.join(root, "bench.json")
     # repetitions in random order, so that the machine's drift falls on every contender alike
     subprocess.run([binary, root, "--benchmark_min_time=0.2", "--benchmark_repetitions=25",
@@ -58,6 +62,14 @@ def googlebench(binary, root):
         runs = json.load(f)["benchmarks"]
     # the median of the repetitions, in nanoseconds per call
     return {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+
+
+def rounds(binary, root, passes=PASSES):
+    """Every command beside its limits, in rounds: each one's nanoseconds per call in
+    every round, by name."""
+    out = subprocess.run([binary, "--rounds", root, str(passes)], check=True,
+                         capture_output=True, text=True).stdout
+    return json.loads(out)
 
 
 def mutagenread(root):
@@ -127,6 +139,7 @@ def main():
     root = sys.argv[6] if len(sys.argv) > 6 else tempfile.mkdtemp(prefix="tavisk-bench-")
     try:
         size = makefiles(root)
+        r = rounds(binary, root)
         g = googlebench(binary, root)
         mut = mutagenread(root)
         rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
@@ -141,38 +154,49 @@ def main():
     def row(name, ns, ref, refname):
         return "| %s | %.0f | %.2fx %s |" % (name, ns, ns / ref, refname)
 
+    def ns(name):
+        return statistics.median(r[name])
+
+    def ratio(name, ref):
+        """The median of the per-round ratios of name to ref."""
+        return statistics.median(a / b for a, b in zip(r[name], r[ref]))
+
+    def roundrow(name, what, refs):
+        return "| %s | %.0f | %s |" % (name, ns(what), ", ".join(
+            "%.2fx %s" % (ratio(what, ref), label) for ref, label in refs))
+
     print("Machine: %s; %d files of %d bytes, warm cache.\n" % (machine(), COUNT, size + 128))
     print("| measurement | ns per call | ratio |")
     print("|---|---:|---:|")
-    rl, rt, tl = g["read/limit"], g["read/tavisk"], g["read/taglib"]
-    print(row("read: bare limit", rl, rl, "of the limit"))
-    print(row("read: bare limit again (A/A)", g["read/limit/again"], rl, "of the limit"))
-    print(row("read: tavisk read command", rt, rl, "of the limit"))
-    print(row("read: tavisk read command, code page client", g["read/codepage"], rl,
-              "of the limit"))
-    ll = g["read/limit/latin"]
-    print(row("read: bare limit on the files with Latin letters", ll, ll, "of that limit"))
-    print(row("read: Latin letters, UTF-8 client", g["read/latin"], ll, "of that limit"))
-    print(row("read: Latin letters, code page client", g["read/latin/codepage"], ll,
-              "of that limit"))
-    print(row("read: TagLib (MPEG::File, no audio properties)", tl, rt, "of tavisk"))
-    print(row("read: mutagen (id3.ID3)", mut, rt, "of tavisk"))
+    limit = [("read/limit", "of the limit")]
+    for name, what in (("read: bare limit", "read/limit"),
+                       ("read: bare limit again (A/A)", "read/limit/again"),
+                       ("read: tavisk read command", "read/tavisk"),
+                       ("read: tavisk read command, code page client", "read/codepage")):
+        print(roundrow(name, what, limit))
+    limit = [("read/limit/latin", "of that limit")]
+    for name, what in (("read: bare limit on the files with Latin letters", "read/limit/latin"),
+                       ("read: Latin letters, UTF-8 client", "read/latin"),
+                       ("read: Latin letters, code page client", "read/latin/codepage")):
+        print(roundrow(name, what, limit))
+    print(roundrow("read: TagLib (MPEG::File, no audio properties)", "read/taglib",
+                   [("read/taglib/tavisk", "of tavisk in the same rounds")]))
+    print(row("read: mutagen (id3.ID3)", mut, ns("read/tavisk"), "of tavisk"))
     small = g["readbysize/tavisk/0"]
     for i, label in enumerate(("33 KB", "100 MB", "4 GiB + 1 MiB, sparse")):
         print(row("read a file of " + label, g["readbysize/tavisk/%d" % i], small, "of 33 KB"))
     for kind in ("replace", "append"):
-        lim = g[kind + "/limit"]
-        print(row(kind + ": bare limit", lim, lim, "of the limit"))
-        print(row(kind + ": bare limit again (A/A)", g[kind + "/limit/again"], lim,
-                  "of the limit"))
-        chk = g[kind + "/limit/checked"]
-        print(row(kind + ": bare limit with the type check (7 calls)", chk, lim, "of the limit"))
+        lim, chk = kind + "/limit", kind + "/limit/checked"
+        print(roundrow(kind + ": bare limit", lim, [(lim, "of the limit")]))
+        print(roundrow(kind + ": bare limit again (A/A)", lim + "/again", [(lim, "of the limit")]))
+        print(roundrow(kind + ": bare limit with the type check (7 calls)", chk,
+                       [(lim, "of the limit")]))
         for name, label in (("tavisk", ""), ("codepage", ", code page client"),
                             ("latin", ", Latin letters")):
-            ns = g["%s/%s" % (kind, name)]
-            print("| %s: tavisk set command%s | %.0f | %.2fx of the checked limit, %.2fx of "
-                  "the limit |" % (kind, label, ns, ns / chk, ns / lim))
-    print(row("replace: TagLib save", g["replace/taglib"], g["replace/tavisk"], "of tavisk"))
+            print(roundrow("%s: tavisk set command%s" % (kind, label), "%s/%s" % (kind, name),
+                           [(chk, "of the checked limit"), (lim, "of the limit")]))
+    print(roundrow("replace: TagLib save", "replace/taglib",
+                   [("replace/taglib/tavisk", "of tavisk in the same rounds")]))
     ascii = g["settext/ascii/codepage"]
     print(row("title, ASCII, code page client", ascii, ascii, "of itself"))
     print(row("title, ASCII, UTF-8 client", g["settext/ascii/utf8"], ascii, "of the code page client"))

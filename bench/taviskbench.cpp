@@ -1,11 +1,14 @@
 // taviskbench.cpp - the read and set commands against the physical limit and TagLib
 //
-//   taviskbench DIR [benchmark flags]   DIR holds the files tools/bench.sh made:
-//                                       tagged/*.mp3, latin/*.mp3 (tagged with
-//                                       letters of code page 1252), retagged/*.mp3
-//                                       and relatin/*.mp3 (copies of both for the
-//                                       writes), untagged/*.mp3, size-*.mp3
+//   taviskbench --rounds DIR PASSES   the commands, their limits and TagLib in rounds;
+//                                     prints each one's ns per call in every round (JSON)
+//   taviskbench DIR [benchmark flags] the title command and reads by file size
+//                                     (Google Benchmark)
 //   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
+//
+// DIR holds the files tools/bench.sh made: tagged/*.mp3, latin/*.mp3 (tagged
+// with letters of code page 1252), retagged/*.mp3 and relatin/*.mp3 (copies
+// of both for the writes), untagged/*.mp3, size-*.mp3.
 //
 // The limit of a read is one open, one positioning, one 128-byte read and
 // one close; a write through one handle adds a positioning and one write.
@@ -19,8 +22,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +55,7 @@ std::vector<std::string> listfiles(const std::string &sub)
         if (e->d_name[0] != '.')
             out.push_back(dir + "/" + sub + "/" + e->d_name);
     closedir(d);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -104,29 +111,217 @@ bool barelywrite(const char *path, const tagblock &block, bool checked = false)
     return close(fd) == 0 && ok;
 }
 
-// The bare read over the files the command with latintext reads, so that
-// each command is measured against the limit on the same files.
-void readlimit(benchmark::State &state, bool latintext)
+// The contenders of one family of calls, timed in rounds. A round gives
+// every contender the same slice of its files, one after the other, so that
+// the machine's drift between rounds falls on all of them alike. The slice
+// is read once untimed before the round, as the first loop on it would pay
+// for bringing its files into the processor's caches, and the contenders go
+// in a new random order each round, as each loop leaves the caches to the
+// next one. Each contender's time in each round is kept, and run.py takes
+// the median of its per-round ratios against its limit.
+struct contender {
+    const char *name;
+    const std::vector<std::string> *files;
+    void (*before)();        // sets the pending tag, outside the timing; may be null
+    void (*one)(char *data); // the call on the file whose path data holds
+};
+
+// Both the bare loops and the commands take the path from a buffer the loop
+// fills, as the client fills the command's.
+void barereadone(char *data)
 {
-    const std::vector<std::string> &files = latintext ? latin : tagged;
     tagblock block;
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(barelyread(files[i++ % files.size()].c_str(), block));
-        benchmark::ClobberMemory();
+    if (!barelyread(data, block))
+        abort();
+}
+
+tagblock asciiblock;
+void barewriteone(char *data)
+{
+    if (!barelywrite(data, asciiblock))
+        abort();
+}
+void checkedwriteone(char *data)
+{
+    if (!barelywrite(data, asciiblock, true))
+        abort();
+}
+
+void readone(char *data, textmode mode)
+{
+    readcommand(data, mode);
+    // the files' titles begin with neither: the reply is an error
+    if (data[0] == 'E' && data[1] == ':')
+        abort();
+}
+void readutf8one(char *data)
+{
+    readone(data, textutf8);
+}
+void readcodepageone(char *data)
+{
+    readone(data, textcodepage);
+}
+
+void taglibreadone(char *data)
+{
+    TagLib::MPEG::File file(data, false);
+    TagLib::ID3v1::Tag *tag = file.ID3v1Tag(false);
+    if (!tag || tag->title().isEmpty())
+        abort();
+}
+
+void setone(char *data, textmode mode)
+{
+    memmove(data + 4, data, strlen(data) + 1);
+    memcpy(data, "set ", 4);
+    setcommand(data, mode);
+    if (strcmp(data, "S:DONE") != 0)
+        abort();
+}
+void setutf8one(char *data)
+{
+    setone(data, textutf8);
+}
+void setcodepageone(char *data)
+{
+    setone(data, textcodepage);
+}
+void pendascii()
+{
+    fillpending(false);
+}
+void pendlatin()
+{
+    fillpending(true);
+}
+
+void taglibsaveone(char *data)
+{
+    TagLib::MPEG::File file(data, false);
+    TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
+    tag->setTitle("Benchmark");
+    tag->setArtist("tavisk");
+    tag->setYear(2026);
+    tag->setComment("measured");
+    tag->setTrack(1);
+    tag->setGenreNumber(17);
+    if (!file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone))
+        abort();
+}
+
+double nanosecondsnow()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// Runs passes over the files in slices of slicesize, and prints for each
+// contender its nanoseconds per call in every round, as one JSON member.
+// With appending, the files grow and are cut back after each loop, outside
+// the timing.
+void rounds(const std::vector<contender> &all, int passes, int slicesize, bool appending,
+            bool &first)
+{
+    size_t count = all[0].files->size();
+    for (const contender &c : all)
+        count = c.files->size() < count ? c.files->size() : count;
+    int slices = static_cast<int>(count / slicesize);
+    std::vector<std::vector<double>> took(all.size());
+    std::vector<off_t> sizes;
+    if (appending)
+        for (const std::string &f : *all[0].files) {
+            struct stat st;
+            stat(f.c_str(), &st);
+            sizes.push_back(st.st_size);
+        }
+    std::vector<const std::vector<std::string> *> lists;
+    for (const contender &c : all)
+        if (std::find(lists.begin(), lists.end(), c.files) == lists.end())
+            lists.push_back(c.files);
+    std::vector<size_t> order(all.size());
+    for (size_t k = 0; k < order.size(); k++)
+        order[k] = k;
+    std::mt19937 shuffler(2026);
+    char data[900];
+    for (int r = 0; r < passes * slices; r++) {
+        size_t from = static_cast<size_t>(r % slices) * slicesize;
+        for (const std::vector<std::string> *files : lists)
+            for (size_t i = from; i < from + slicesize; i++) {
+                strcpy(data, (*files)[i].c_str());
+                barereadone(data);
+            }
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (size_t k : order) {
+            const contender &c = all[k];
+            if (c.before)
+                c.before();
+            double t0 = nanosecondsnow();
+            for (size_t i = from; i < from + slicesize; i++) {
+                strcpy(data, (*c.files)[i].c_str());
+                c.one(data);
+            }
+            double t1 = nanosecondsnow();
+            took[k].push_back((t1 - t0) / slicesize);
+            if (appending)
+                for (size_t i = from; i < from + slicesize; i++)
+                    (void)!truncate((*c.files)[i].c_str(), sizes[i]);
+        }
+    }
+    for (size_t k = 0; k < all.size(); k++) {
+        printf("%s\n  \"%s\": [", first ? "" : ",", all[k].name);
+        first = false;
+        for (size_t r = 0; r < took[k].size(); r++)
+            printf("%s%.1f", r ? ", " : "", took[k][r]);
+        printf("]");
     }
 }
 
-void readcommandbench(benchmark::State &state, textmode mode, bool latintext)
+int measurerounds(int passes)
 {
-    const std::vector<std::string> &files = latintext ? latin : tagged;
-    char data[900];
-    size_t i = 0;
-    for (auto _ : state) {
-        strcpy(data, files[i++ % files.size()].c_str());
-        readcommand(data, mode);
-        benchmark::DoNotOptimize(data[0]);
-    }
+    fillpending(false);
+    buildtag(pendingtag, asciiblock);
+    // slices of 500 files, or one slice of all the files there are
+    size_t fewest =
+        std::min({tagged.size(), latin.size(), retagged.size(), relatin.size(), untagged.size()});
+    const int slicesize = static_cast<int>(std::min<size_t>(500, fewest));
+    bool first = true;
+    printf("{");
+    rounds({{"read/limit", &tagged, NULL, barereadone},
+            {"read/limit/again", &tagged, NULL, barereadone},
+            {"read/tavisk", &tagged, NULL, readutf8one},
+            {"read/codepage", &tagged, NULL, readcodepageone},
+            {"read/limit/latin", &latin, NULL, barereadone},
+            {"read/latin", &latin, NULL, readutf8one},
+            {"read/latin/codepage", &latin, NULL, readcodepageone}},
+           passes, slicesize, false, first);
+    // TagLib's loops, in rounds of their own, leave the caches far colder
+    // than any other; the command beside them gives the ratio.
+    rounds({{"read/taglib", &tagged, NULL, taglibreadone},
+            {"read/taglib/tavisk", &tagged, NULL, readutf8one}},
+           passes, slicesize, false, first);
+    // Latin text is written over copies of the latin files, which hold that
+    // very tag, so every write replaces a block with its own bytes.
+    rounds({{"replace/limit", &retagged, NULL, barewriteone},
+            {"replace/limit/again", &retagged, NULL, barewriteone},
+            {"replace/limit/checked", &retagged, NULL, checkedwriteone},
+            {"replace/tavisk", &retagged, pendascii, setutf8one},
+            {"replace/codepage", &retagged, pendascii, setcodepageone},
+            {"replace/latin", &relatin, pendlatin, setutf8one}},
+           passes, slicesize, false, first);
+    rounds({{"replace/taglib", &retagged, NULL, taglibsaveone},
+            {"replace/taglib/tavisk", &retagged, pendascii, setutf8one}},
+           passes, slicesize, false, first);
+    rounds({{"append/limit", &untagged, NULL, barewriteone},
+            {"append/limit/again", &untagged, NULL, barewriteone},
+            {"append/limit/checked", &untagged, NULL, checkedwriteone},
+            {"append/tavisk", &untagged, pendascii, setutf8one},
+            {"append/codepage", &untagged, pendascii, setcodepageone},
+            {"append/latin", &untagged, pendlatin, setutf8one}},
+           passes, slicesize, true, first);
+    printf("\n}\n");
+    return 0;
 }
 
 // A field command with ASCII text, where a UTF-8 client must cost nothing
@@ -143,16 +338,6 @@ void settextbench(benchmark::State &state, textmode mode, bool latin)
     }
 }
 
-void taglibread(benchmark::State &state)
-{
-    size_t i = 0;
-    for (auto _ : state) {
-        TagLib::MPEG::File file(tagged[i++ % tagged.size()].c_str(), false);
-        TagLib::ID3v1::Tag *tag = file.ID3v1Tag(false);
-        benchmark::DoNotOptimize(tag ? tag->title().size() : 0);
-    }
-}
-
 void readbysize(benchmark::State &state)
 {
     static const char *const names[] = {"size-33k.mp3", "size-100m.mp3", "size-4g.mp3"};
@@ -166,99 +351,11 @@ void readbysize(benchmark::State &state)
     state.SetLabel(names[state.range(0)]);
 }
 
-// Appending grows each untagged file; after a pass over all of them they
-// are cut back, outside the timing.
-template <typename write> void appendpass(benchmark::State &state, write writeone)
-{
-    std::vector<off_t> sizes;
-    for (const std::string &f : untagged) {
-        struct stat st;
-        stat(f.c_str(), &st);
-        sizes.push_back(st.st_size);
-    }
-    size_t i = 0;
-    for (auto _ : state) {
-        if (i == untagged.size()) {
-            state.PauseTiming();
-            for (size_t k = 0; k < untagged.size(); k++)
-                (void)!truncate(untagged[k].c_str(), sizes[k]);
-            i = 0;
-            state.ResumeTiming();
-        }
-        writeone(untagged[i++]);
-    }
-    for (size_t k = 0; k < untagged.size(); k++)
-        (void)!truncate(untagged[k].c_str(), sizes[k]);
-}
-
-textmode setmode = textutf8;
-
 void setcommandon(const std::string &path)
 {
-    char data[900] = "set ";
-    strcpy(data + 4, path.c_str());
-    setcommand(data, setmode);
-    if (strcmp(data, "S:DONE") != 0)
-        abort();
-}
-
-tagblock pendingblock()
-{
-    tagblock block;
-    buildtag(pendingtag, block);
-    return block;
-}
-
-void writelimitreplace(benchmark::State &state, bool checked)
-{
-    fillpending();
-    tagblock block = pendingblock();
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            barelywrite(retagged[i++ % retagged.size()].c_str(), block, checked));
-}
-
-// Latin text is written over copies of the latin files, which hold that
-// very tag.
-void setreplace(benchmark::State &state, textmode mode, bool latintext)
-{
-    fillpending(latintext);
-    setmode = mode;
-    const std::vector<std::string> &files = latintext ? relatin : retagged;
-    size_t i = 0;
-    for (auto _ : state)
-        setcommandon(files[i++ % files.size()]);
-}
-
-void taglibsave(benchmark::State &state)
-{
-    size_t i = 0;
-    for (auto _ : state) {
-        TagLib::MPEG::File file(retagged[i++ % retagged.size()].c_str(), false);
-        TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
-        tag->setTitle("Benchmark");
-        tag->setArtist("tavisk");
-        tag->setYear(2026);
-        tag->setComment("measured");
-        tag->setTrack(1);
-        tag->setGenreNumber(17);
-        benchmark::DoNotOptimize(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone));
-    }
-}
-
-void writelimitappend(benchmark::State &state, bool checked)
-{
-    fillpending();
-    tagblock block = pendingblock();
-    appendpass(state, [&](const std::string &f) { barelywrite(f.c_str(), block, checked); });
-}
-
-void setappend(benchmark::State &state, textmode mode, bool latintext)
-{
-    fillpending(latintext);
-    setmode = mode;
-    appendpass(state, setcommandon);
+    char data[900];
+    strcpy(data, path.c_str());
+    setutf8one(data);
 }
 
 // Runs only the command, for counting its system calls. "append" cuts the
@@ -289,8 +386,14 @@ int main(int argc, char **argv)
 {
     if (argc == 5 && !strcmp(argv[1], "--loop"))
         return loop(argv[2], argv[3], atoi(argv[4]));
+    bool inrounds = argc == 4 && !strcmp(argv[1], "--rounds");
+    if (inrounds) {
+        argv++;
+        argc--;
+    }
     if (argc < 2) {
-        fputs("usage: taviskbench DIR [benchmark flags] | --loop read|write|append FILE N\n",
+        fputs("usage: taviskbench DIR [benchmark flags] | --rounds DIR PASSES | --loop "
+              "read|write|append FILE N\n",
               stderr);
         return 2;
     }
@@ -305,34 +408,15 @@ int main(int argc, char **argv)
         fprintf(stderr, "no files under %s: run tools/bench.sh\n", argv[1]);
         return 1;
     }
+    if (inrounds)
+        return measurerounds(atoi(argv[2]));
     argv[1] = argv[0];
     argc--;
     argv++;
-    benchmark::RegisterBenchmark("read/limit", readlimit, false);
-    benchmark::RegisterBenchmark("read/limit/again", readlimit, false);
-    benchmark::RegisterBenchmark("read/limit/latin", readlimit, true);
-    benchmark::RegisterBenchmark("read/tavisk", readcommandbench, textutf8, false);
-    benchmark::RegisterBenchmark("read/codepage", readcommandbench, textcodepage, false);
-    benchmark::RegisterBenchmark("read/latin", readcommandbench, textutf8, true);
-    benchmark::RegisterBenchmark("read/latin/codepage", readcommandbench, textcodepage, true);
     benchmark::RegisterBenchmark("settext/ascii/codepage", settextbench, textcodepage, false);
     benchmark::RegisterBenchmark("settext/ascii/utf8", settextbench, textutf8, false);
     benchmark::RegisterBenchmark("settext/latin/utf8", settextbench, textutf8, true);
-    benchmark::RegisterBenchmark("read/taglib", taglibread);
     benchmark::RegisterBenchmark("readbysize/tavisk", readbysize)->DenseRange(0, 2);
-    benchmark::RegisterBenchmark("replace/limit", writelimitreplace, false);
-    benchmark::RegisterBenchmark("replace/limit/again", writelimitreplace, false);
-    benchmark::RegisterBenchmark("replace/limit/checked", writelimitreplace, true);
-    benchmark::RegisterBenchmark("replace/tavisk", setreplace, textutf8, false);
-    benchmark::RegisterBenchmark("replace/codepage", setreplace, textcodepage, false);
-    benchmark::RegisterBenchmark("replace/latin", setreplace, textutf8, true);
-    benchmark::RegisterBenchmark("replace/taglib", taglibsave);
-    benchmark::RegisterBenchmark("append/limit", writelimitappend, false);
-    benchmark::RegisterBenchmark("append/limit/again", writelimitappend, false);
-    benchmark::RegisterBenchmark("append/limit/checked", writelimitappend, true);
-    benchmark::RegisterBenchmark("append/tavisk", setappend, textutf8, false);
-    benchmark::RegisterBenchmark("append/codepage", setappend, textcodepage, false);
-    benchmark::RegisterBenchmark("append/latin", setappend, textutf8, true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

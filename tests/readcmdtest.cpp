@@ -145,14 +145,15 @@ TEST(readcommand, pathistakenwhole)
 
 TEST(readcommand, utf8clientgetseveryfieldasutf8)
 {
-    scratchfile f(audio(900) + block("Caf\xe9 Cr\xe8me", "\xd0\x9f\xd1\x80\xd0\xb8", "\x80",
-                                     "199\xe9", "plain", 3, 8));
+    scratchfile f(audio(900) + block("Caf\xe9 Cr\xe8me", "\xd0\x9f\x01\xd1\x80\xd0\xb8",
+                                     "\x80\x01\x80", "199\xe9", "plain", 3, 8));
     char data[900];
     strcpy(data, f.path());
     readcommand(data, textutf8);
-    // code page bytes converted; UTF-8 from another writer passed on as it is
-    EXPECT_EQ(join({"Caf\xc3\xa9 Cr\xc3\xa8me", "\xd0\x9f\xd1\x80\xd0\xb8", "\xe2\x82\xac", "Jazz",
-                    "3", "199\xc3\xa9", "plain"}),
+    // code page bytes converted; UTF-8 from another writer passed on as it
+    // is; a separator shows as a space in either
+    EXPECT_EQ(join({"Caf\xc3\xa9 Cr\xc3\xa8me", "\xd0\x9f \xd1\x80\xd0\xb8",
+                    "\xe2\x82\xac \xe2\x82\xac", "Jazz", "3", "199\xc3\xa9", "plain"}),
               std::string(data));
 
     // the longest reply: every byte of every text field a three-byte letter

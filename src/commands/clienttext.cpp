@@ -82,8 +82,10 @@ char *pathof(char *text)
 {
     while (*text == ' ')
         text++;
+    if (text[0] != '"')
+        return text;
     size_t n = strlen(text);
-    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') {
+    if (n >= 2 && text[n - 1] == '"') {
         text[n - 1] = 0;
         text++;
     }

@@ -14,17 +14,22 @@ static char *put(char *out, const char *text, size_t n)
 }
 
 // Copies text to out with the byte 0x01 as a space, as a separator inside a
-// field would give the reply an eighth field; returns the end and, in *high,
-// whether a byte of 0x80 or more was among them.
-static char *putshown(char *out, const char *text, bool *high)
+// field would give the reply an eighth field; returns the end and sets in
+// *seen the bytes 0x80 (a byte of 0x80 or more was among them) and 0x01 (a
+// separator was).
+static char *putshown(char *out, const char *text, unsigned char *seen)
 {
-    unsigned char seen = 0;
+    unsigned char high = 0, separator = 0;
     for (; *text; text++) {
         unsigned char c = static_cast<unsigned char>(*text);
-        seen |= c;
-        *out++ = c == fieldseparator ? ' ' : static_cast<char>(c);
+        high |= c;
+        if (c == fieldseparator) {
+            separator = 1;
+            c = ' ';
+        }
+        *out++ = static_cast<char>(c);
     }
-    *high = (seen & 0x80) != 0;
+    *seen = (high & 0x80) | separator;
     return out;
 }
 
@@ -35,12 +40,16 @@ static char *putfield(char *out, const char *field, textmode mode)
 {
     if (field[0] == 0)
         return put(out, "NULL\x01", 5);
-    bool high;
-    char *end = putshown(out, field, &high);
-    // plain ASCII reads the same either way: only the rest needs the text rules
-    if (high && mode == textutf8) {
-        char shown[showsize(titlewidth)];
-        end = putshown(out, showtext(field, shown, mode), &high);
+    unsigned char seen;
+    char *end = putshown(out, field, &seen);
+    // Plain ASCII reads the same either way: only the rest needs the text
+    // rules. A conversion goes straight over the copy; its ASCII bytes are
+    // the field's, separators too.
+    if ((seen & 0x80) && mode == textutf8 && showtext(field, out, mode) != field) {
+        end = out + strlen(out);
+        if (seen & 0x01)
+            for (char *at = out; at < end; at++)
+                *at = *at == fieldseparator ? ' ' : *at;
     }
     *end++ = fieldseparator;
     return end;
@@ -73,8 +82,8 @@ void readcommand(char *data, textmode mode)
     out = putfield(out, tag.artist, mode);
     out = putfield(out, tag.album, mode);
     // code 0 would be "Blues", but 0 is what an unset genre holds
-    const char *genre = genrename(tag.genre == 0 ? unknowngenre : tag.genre);
-    out = put(out, genre, strlen(genre));
+    for (const char *genre = genrename(tag.genre == 0 ? unknowngenre : tag.genre); *genre;)
+        *out++ = *genre++;
     *out++ = fieldseparator;
     out = puttrack(out, tag.track);
     out = putfield(out, tag.year, mode);

@@ -10,13 +10,7 @@
 
 static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 
-// open is variadic; the layer never creates a file, so it needs no mode
-static int openfile(const char *path, int flags)
-{
-    return open(path, flags);
-}
-
-const posixcalls systemcalls = {openfile, read, write, lseek, ftruncate, close};
+const posixcalls systemcalls = {open, read, write, lseek, ftruncate, close};
 posixcalls filecalls = systemcalls;
 
 static rawfile openexisting(const char *path, int flags)

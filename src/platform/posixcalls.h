@@ -4,13 +4,15 @@
 // through this table and nothing else does, so a test that puts a function
 // of its own into an entry makes a fault reach the file layer and only it
 // (the layer's type check calls statx or fstat directly). The entries start
-// as the system's calls; only tests change them, and put them back.
+// as the system's calls themselves, not wrappers of ours, as each frame a
+// system call returns through costs a mispredicted return; only tests change
+// them, and put them back.
 #pragma once
 
 #include <sys/types.h>
 
 struct posixcalls {
-    int (*open)(const char *path, int flags);
+    int (*open)(const char *path, int flags, ...);
     ssize_t (*read)(int fd, void *buf, size_t n);
     ssize_t (*write)(int fd, const void *buf, size_t n);
     off_t (*lseek)(int fd, off_t offset, int whence);

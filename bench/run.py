@@ -19,7 +19,7 @@ import winedll
 
 COUNT = int(os.environ.get("TAVISK_BENCH_FILES", "10000"))
 # passes of the rounds over all the files, in slices of 500
-PASSES = 10
+PASSES = 30
 BLOCK = winedll.tagblock(b"Benchmark", b"tavisk", b"", b"2026", b"measured", 1, 17)
 # what taviskbench's Latin writes store, in code page 1252
 LATINBLOCK = winedll.tagblock("Motörhead Café Crème".encode("cp1252"),

@@ -191,10 +191,16 @@ def main():
         print(roundrow(kind + ": bare limit again (A/A)", lim + "/again", [(lim, "of the limit")]))
         print(roundrow(kind + ": bare limit with the type check (7 calls)", chk,
                        [(lim, "of the limit")]))
+        if chk + "/latin" in r:
+            print(roundrow(kind + ": bare limit with the type check, files with Latin letters",
+                           chk + "/latin",
+                           [(lim, "of the limit")]))
         for name, label in (("tavisk", ""), ("codepage", ", code page client"),
                             ("latin", ", Latin letters")):
+            # the replacing Latin writes go to files of their own, with a limit of their own
+            latinchk = chk + "/latin" if name == "latin" and chk + "/latin" in r else chk
             print(roundrow("%s: tavisk set command%s" % (kind, label), "%s/%s" % (kind, name),
-                           [(chk, "of the checked limit"), (lim, "of the limit")]))
+                           [(latinchk, "of the checked limit"), (lim, "of the limit")]))
     print(roundrow("replace: TagLib save", "replace/taglib",
                    [("replace/taglib/tavisk", "of tavisk in the same rounds")]))
     ascii = g["settext/ascii/codepage"]

@@ -135,7 +135,7 @@ void barereadone(char *data)
         abort();
 }
 
-tagblock asciiblock;
+tagblock asciiblock, latinblock;
 void barewriteone(char *data)
 {
     if (!barelywrite(data, asciiblock))
@@ -144,6 +144,11 @@ void barewriteone(char *data)
 void checkedwriteone(char *data)
 {
     if (!barelywrite(data, asciiblock, true))
+        abort();
+}
+void checkedlatinone(char *data)
+{
+    if (!barelywrite(data, latinblock, true))
         abort();
 }
 
@@ -282,6 +287,8 @@ int measurerounds(int passes)
 {
     fillpending(false);
     buildtag(pendingtag, asciiblock);
+    fillpending(true);
+    buildtag(pendingtag, latinblock);
     // slices of 500 files, or one slice of all the files there are
     size_t fewest =
         std::min({tagged.size(), latin.size(), retagged.size(), relatin.size(), untagged.size()});
@@ -306,6 +313,7 @@ int measurerounds(int passes)
     rounds({{"replace/limit", &retagged, NULL, barewriteone},
             {"replace/limit/again", &retagged, NULL, barewriteone},
             {"replace/limit/checked", &retagged, NULL, checkedwriteone},
+            {"replace/limit/checked/latin", &relatin, NULL, checkedlatinone},
             {"replace/tavisk", &retagged, pendascii, setutf8one},
             {"replace/codepage", &retagged, pendascii, setcodepageone},
             {"replace/latin", &relatin, pendlatin, setutf8one}},

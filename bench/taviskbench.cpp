@@ -155,7 +155,7 @@ void checkedlatinone(char *data)
 void readone(char *data, textmode mode)
 {
     readcommand(data, mode);
-    // the files' titles begin with neither: the reply is an error
+    // no title of the files begins with "E:": such a reply is an error
     if (data[0] == 'E' && data[1] == ':')
         abort();
 }
@@ -225,7 +225,7 @@ double nanosecondsnow()
 // Runs passes over the files in slices of slicesize, and prints for each
 // contender its nanoseconds per call in every round, as one JSON member.
 // With appending, the files grow and are cut back after each loop, outside
-// the timing.
+// the timing; the contenders then share one list of files.
 void rounds(const std::vector<contender> &all, int passes, int slicesize, bool appending,
             bool &first)
 {
@@ -234,17 +234,19 @@ void rounds(const std::vector<contender> &all, int passes, int slicesize, bool a
         count = c.files->size() < count ? c.files->size() : count;
     int slices = static_cast<int>(count / slicesize);
     std::vector<std::vector<double>> took(all.size());
-    std::vector<off_t> sizes;
-    if (appending)
-        for (const std::string &f : *all[0].files) {
-            struct stat st;
-            stat(f.c_str(), &st);
-            sizes.push_back(st.st_size);
-        }
     std::vector<const std::vector<std::string> *> lists;
     for (const contender &c : all)
         if (std::find(lists.begin(), lists.end(), c.files) == lists.end())
             lists.push_back(c.files);
+    std::vector<off_t> sizes;
+    if (appending && lists.size() != 1)
+        abort();
+    if (appending)
+        for (const std::string &f : *lists[0]) {
+            struct stat st;
+            stat(f.c_str(), &st);
+            sizes.push_back(st.st_size);
+        }
     std::vector<size_t> order(all.size());
     for (size_t k = 0; k < order.size(); k++)
         order[k] = k;

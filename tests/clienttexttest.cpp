@@ -197,10 +197,37 @@ TEST(clienttext, whatisstoredshowsasitwassent)
     }
 }
 
-TEST(pathcodingof, utf8onlyfromautf8clientandvalidbytes)
+TEST(pathof, namesthefilewithoutwritingthetext)
 {
-    EXPECT_EQ(pathutf8, pathcodingof("C:\\caf\xc3\xa9.mp3", textutf8));
-    EXPECT_EQ(pathutf8, pathcodingof("C:\\plain.mp3", textutf8));
-    EXPECT_EQ(pathcodepage, pathcodingof("C:\\caf\xe9.mp3", textutf8));
-    EXPECT_EQ(pathcodepage, pathcodingof("C:\\caf\xc3\xa9.mp3", textcodepage));
+    // the text, what it names, and how, from a UTF-8 client and a code page one
+    struct {
+        const char *text;
+        const char *name;
+        pathcoding utf8client;
+    } cases[] = {
+        {"C:\\caf\xc3\xa9.mp3", "C:\\caf\xc3\xa9.mp3", pathutf8},
+        {"C:\\plain.mp3", "C:\\plain.mp3", pathutf8},
+        {"C:\\caf\xe9.mp3", "C:\\caf\xe9.mp3", pathcodepage},
+        {"  \t C:\\a b.mp3 ", "C:\\a b.mp3 ", pathutf8},
+        {"\"C:\\a b.mp3\"", "C:\\a b.mp3", pathutf8},
+        {" \t\"C:\\a b.mp3\" \t ", "C:\\a b.mp3", pathutf8},
+        {"\"C:\\caf\xc3\xa9.mp3\"", "C:\\caf\xc3\xa9.mp3", pathutf8},
+        // a UTF-8 sequence that the closing quote cuts short is no UTF-8
+        {"\"C:\\caf\xc3\"", "C:\\caf\xc3", pathcodepage},
+        {"\"C:\\x.mp3", "\"C:\\x.mp3", pathutf8},
+        {"C:\\x.mp3\"", "C:\\x.mp3\"", pathutf8},
+        {"\"\"", "", pathutf8},
+        {"\"", "\"", pathutf8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text, before = text;
+        for (textmode mode : {textutf8, textcodepage}) {
+            pathname p = pathof(text.c_str(), mode);
+            size_t n = p.length == pathtozero ? strlen(p.bytes) : static_cast<size_t>(p.length);
+            EXPECT_EQ(c.name, std::string(p.bytes, n));
+            EXPECT_EQ(mode == textutf8 ? c.utf8client : pathcodepage, p.coding);
+        }
+        EXPECT_EQ(before, text);
+    }
 }

@@ -78,6 +78,33 @@ void failnexttruncate()
     filecalls.ftruncate = failingtruncate;
 }
 
+static off_t failingseek(int, off_t, int)
+{
+    filecalls.lseek = systemcalls.lseek;
+    errno = EIO;
+    return -1;
+}
+
+void failnextseek()
+{
+    filecalls.lseek = failingseek;
+}
+
+static ssize_t shortread(int fd, void *buf, size_t n)
+{
+    filecalls.read = systemcalls.read;
+    ssize_t got = read(fd, buf, n < 2 ? n : n / 2);
+    if (got < 0)
+        return got;
+    errno = EIO;
+    return -1;
+}
+
+void cutnextread()
+{
+    filecalls.read = shortread;
+}
+
 void clearfaults()
 {
     filecalls = systemcalls;

@@ -22,5 +22,12 @@ void cutwritesafter(int n);
 // Makes the next ftruncate() fail with EIO.
 void failnexttruncate();
 
+// Makes the next lseek() fail with EIO.
+void failnextseek();
+
+// Makes the next read() deliver half of what it is asked for and the read
+// after it fail with EIO, as a disk with a bad sector does.
+void cutnextread();
+
 // Puts the system's calls back and forgets every fault not yet spent.
 void clearfaults();

@@ -42,7 +42,7 @@ TEST(readtag, resultbyfileshape)
         SCOPED_TRACE(c.name);
         scratchfile f(c.bytes);
         taginfo tag;
-        EXPECT_EQ(c.want, readtag(f.path(), pathcodepage, tag));
+        EXPECT_EQ(c.want, readtag(plainpath(f.path()), tag));
         EXPECT_EQ(c.bytes, f.bytes()); // never written
     }
 }
@@ -51,8 +51,8 @@ TEST(readtag, missingfileandunreadablefile)
 {
     taginfo tag;
     EXPECT_EQ(tagunopened,
-              readtag((testing::TempDir() + "no-such-file.mp3").c_str(), pathcodepage, tag));
-    EXPECT_EQ(tagunopened, readtag("", pathcodepage, tag));
+              readtag(plainpath((testing::TempDir() + "no-such-file.mp3").c_str()), tag));
+    EXPECT_EQ(tagunopened, readtag(plainpath(""), tag));
     scratchfile f(audio(200) + block("x"));
     chmod(f.path(), 0);
     // as root the mode does not bind; the child drops to nobody
@@ -60,7 +60,7 @@ TEST(readtag, missingfileandunreadablefile)
         [&] {
             taginfo t;
             // an exit status is 0 to 255: the answer comes back as its distance from -1
-            return readtag(f.path(), pathcodepage, t) - tagunopened;
+            return readtag(plainpath(f.path()), t) - tagunopened;
         },
         true);
     EXPECT_EQ(0, got);
@@ -69,14 +69,14 @@ TEST(readtag, missingfileandunreadablefile)
 TEST(readtag, directoryisnotag)
 {
     taginfo tag;
-    EXPECT_NE(tagfound, readtag(testing::TempDir().c_str(), pathcodepage, tag));
+    EXPECT_NE(tagfound, readtag(plainpath(testing::TempDir().c_str()), tag));
 }
 
 TEST(readtag, lastoftwoblockswins)
 {
     scratchfile f(audio(100) + block("First") + block("Second"));
     taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
+    ASSERT_EQ(1, readtag(plainpath(f.path()), tag));
     EXPECT_STREQ("Second", tag.title);
 }
 
@@ -91,7 +91,7 @@ TEST(readtag, filepast4gib)
     ASSERT_EQ(128, pwrite(fd, raw.data(), 128, size - 128));
     close(fd);
     taginfo tag;
-    ASSERT_EQ(1, readtag(f.path(), pathcodepage, tag));
+    ASSERT_EQ(1, readtag(plainpath(f.path()), tag));
     EXPECT_STREQ("Big", tag.title);
     EXPECT_EQ(9, tag.track);
 }

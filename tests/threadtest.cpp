@@ -64,7 +64,7 @@ TEST(threadtest, commandsneverinterleave)
                 bad[4 + i] +=
                     command(setcommand, std::string("set ") + writers[i]->path()) != "S:DONE";
                 taginfo tag;
-                bad[4 + i] += readtag(writers[i]->path(), pathcodepage, tag) != tagfound ||
+                bad[4 + i] += readtag(plainpath(writers[i]->path()), tag) != tagfound ||
                               (tag.title != longtitle && tag.title != shorttitle);
             }
         });
@@ -86,7 +86,7 @@ TEST(threadtest, commandsneverinterleave)
         ASSERT_EQ(500u + 128, after.size());
         EXPECT_EQ(audio(500), after.substr(0, 500));
         taginfo tag;
-        ASSERT_EQ(tagfound, readtag(writers[i]->path(), pathcodepage, tag));
+        ASSERT_EQ(tagfound, readtag(plainpath(writers[i]->path()), tag));
         EXPECT_EQ("Band", std::string(tag.artist));
     }
 }

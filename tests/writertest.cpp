@@ -53,7 +53,7 @@ TEST(writetag, replacesablockorappendsone)
     for (const writecase &c : cases) {
         SCOPED_TRACE(c.name);
         scratchfile f(c.before);
-        ASSERT_TRUE(writetag(f.path(), pathcodepage, given));
+        ASSERT_TRUE(writetag(plainpath(f.path()), given));
         std::string after = f.bytes();
         ASSERT_EQ(c.keep + 128, after.size());
         EXPECT_EQ(c.before.substr(0, c.keep), after.substr(0, c.keep));
@@ -65,8 +65,8 @@ TEST(writetag, secondwritereplacesthefirst)
 {
     std::string before = audio(3000);
     scratchfile f(before);
-    ASSERT_TRUE(writetag(f.path(), pathcodepage, makerecord("One", "", "", "", "", 1, 1)));
-    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag));
+    ASSERT_TRUE(writetag(plainpath(f.path()), makerecord("One", "", "", "", "", 1, 1)));
+    ASSERT_TRUE(writetag(plainpath(f.path()), newtag));
     EXPECT_EQ(before + blockof(newtag), f.bytes());
 }
 
@@ -75,24 +75,24 @@ TEST(writetag, writtenblockreadsback)
     std::string c29(29, 'z');
     taginfo full = makerecord(std::string(30, 't').c_str(), "A", "", "1", c29.c_str(), 255, 255);
     scratchfile f(audio(700));
-    ASSERT_TRUE(writetag(f.path(), pathcodepage, full));
+    ASSERT_TRUE(writetag(plainpath(f.path()), full));
     taginfo back;
-    ASSERT_EQ(1, readtag(f.path(), pathcodepage, back));
+    ASSERT_EQ(1, readtag(plainpath(f.path()), back));
     EXPECT_EQ(0, memcmp(&full, &back, sizeof full));
 }
 
 TEST(writetag, onlyexistingregularfilesarewritten)
 {
     std::string path = testing::TempDir() + "never-made.mp3";
-    EXPECT_FALSE(writetag(path.c_str(), pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(path.c_str()), newtag));
     EXPECT_NE(0, access(path.c_str(), F_OK));
-    EXPECT_FALSE(writetag(testing::TempDir().c_str(), pathcodepage, newtag)); // a directory
-    EXPECT_FALSE(writetag("/dev/null", pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(testing::TempDir().c_str()), newtag)); // a directory
+    EXPECT_FALSE(writetag(plainpath("/dev/null"), newtag));
     // a FIFO nobody reads: refused at once, without waiting for a reader
     std::string fifo = testing::TempDir() + "tavisk-fifo";
     unlink(fifo.c_str());
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    EXPECT_FALSE(writetag(fifo.c_str(), pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(fifo.c_str()), newtag));
     unlink(fifo.c_str());
 }
 
@@ -103,11 +103,11 @@ TEST(writetag, filereplacedbetweenwritesisjudgedafresh)
     // untagged one gets a block appended, and no byte of audio is lost
     std::string songaudio = audio(2500), otheraudio = audio(1700);
     scratchfile song(songaudio, "song.mp3");
-    ASSERT_TRUE(writetag(song.path(), pathcodepage, newtag));
+    ASSERT_TRUE(writetag(plainpath(song.path()), newtag));
     for (const std::string &replacement : {otheraudio, otheraudio + block("Other", "", "Kept")}) {
         scratchfile other(replacement, "other.mp3");
         ASSERT_EQ(0, rename(other.path(), song.path()));
-        ASSERT_TRUE(writetag(song.path(), pathcodepage, newtag));
+        ASSERT_TRUE(writetag(plainpath(song.path()), newtag));
         bool tagged = replacement.size() > otheraudio.size();
         EXPECT_EQ(otheraudio + blockof(withalbum(newtag, tagged ? "Kept" : "")), song.bytes());
     }
@@ -118,7 +118,7 @@ TEST(writetag, readonlyfileisleftasitwas)
     for (std::string before : {audio(900), audio(900) + block("Old")}) {
         scratchfile f(before);
         f.setreadonly();
-        EXPECT_EQ(0, inchild([&] { return writetag(f.path(), pathcodepage, newtag); }, true));
+        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(f.path()), newtag); }, true));
         EXPECT_EQ(before, f.bytes());
     }
 }
@@ -128,7 +128,7 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     // appending: the limit lets 50 of the 128 bytes through
     std::string untagged = audio(1000);
     scratchfile a(untagged, "append.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(a.path(), pathcodepage, newtag); }, false, 1050));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(a.path()), newtag); }, false, 1050));
     EXPECT_EQ(untagged, a.bytes());
 
     // replacing in a file that already exceeds the limit: the write reaches
@@ -140,13 +140,13 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
             audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
         scratchfile r(tagged, "replace.mp3");
         EXPECT_EQ(0,
-                  inchild([&] { return writetag(r.path(), pathcodepage, newtag); }, false, 1060));
+                  inchild([&] { return writetag(plainpath(r.path()), newtag); }, false, 1060));
         EXPECT_EQ(tagged, r.bytes());
     }
 
     // nothing at all can be written
     scratchfile z(untagged, "zero.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(z.path(), pathcodepage, newtag); }, false, 1000));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(z.path()), newtag); }, false, 1000));
     EXPECT_EQ(untagged, z.bytes());
 }
 
@@ -157,7 +157,7 @@ TEST(writetag, undothatfailsleavesthepartwritten)
     std::string old = block("Old", "Old", "", "1999", "Old", 2, 3, ' ');
     scratchfile r(audio(700) + old, "replace.mp3");
     cutwritesafter(64);
-    EXPECT_FALSE(writetag(r.path(), pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(r.path()), newtag));
     clearfaults();
     std::string written = blockof(newtag).replace(63, 30, old.substr(63, 30)); // the album kept
     EXPECT_EQ(audio(700) + written.substr(0, 64) + old.substr(64), r.bytes());
@@ -166,16 +166,36 @@ TEST(writetag, undothatfailsleavesthepartwritten)
     scratchfile a(audio(700), "append.mp3");
     cutwritesafter(50);
     failnexttruncate();
-    EXPECT_FALSE(writetag(a.path(), pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(a.path()), newtag));
     clearfaults();
     EXPECT_EQ(audio(700) + blockof(newtag).substr(0, 50), a.bytes());
 
     // and where the undo works, through the same seam, nothing is left
     scratchfile b(audio(700), "undone.mp3");
     cutwritesafter(50);
-    EXPECT_FALSE(writetag(b.path(), pathcodepage, newtag));
+    EXPECT_FALSE(writetag(plainpath(b.path()), newtag));
     clearfaults();
     EXPECT_EQ(audio(700), b.bytes());
+}
+
+TEST(writetag, endthatcannotbereadisleftalone)
+{
+    // a refused positioning or a read cut short says nothing of the end: taken
+    // for no tag, the write would add a second block after the first
+    for (bool seek : {true, false}) {
+        SCOPED_TRACE(seek ? "seek" : "read");
+        std::string before = audio(500) + block("Old");
+        scratchfile f(before);
+        seek ? failnextseek() : cutnextread();
+        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
+        clearfaults();
+        EXPECT_EQ(before, f.bytes());
+        // the reader shows no tag where it could not read one
+        taginfo tag;
+        seek ? failnextseek() : cutnextread();
+        EXPECT_EQ(tagabsent, readtag(plainpath(f.path()), tag));
+        clearfaults();
+    }
 }
 
 TEST(writetag, closethatfailsafterawholewrite)
@@ -185,14 +205,14 @@ TEST(writetag, closethatfailsafterawholewrite)
     for (std::string before : {audio(600), audio(600) + block("Old")}) {
         scratchfile f(before);
         failnextclose();
-        EXPECT_FALSE(writetag(f.path(), pathcodepage, newtag));
+        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
         EXPECT_EQ(audio(600) + blockof(newtag), f.bytes());
     }
     // the reader has nothing to lose: a failed close does not change its answer
     scratchfile f(audio(300) + block("Kept"));
     taginfo tag;
     failnextclose();
-    EXPECT_EQ(tagfound, readtag(f.path(), pathcodepage, tag));
+    EXPECT_EQ(tagfound, readtag(plainpath(f.path()), tag));
     EXPECT_STREQ("Kept", tag.title);
 }
 
@@ -204,7 +224,7 @@ TEST(writetag, filethatgrowsduringthewriteisleftalone)
     for (std::string before : {audio(1000), audio(1000) + block("Old")}) {
         scratchfile f(before);
         growonnextread(f.path(), chunk.data(), static_cast<int>(chunk.size()));
-        EXPECT_FALSE(writetag(f.path(), pathcodepage, newtag));
+        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
         EXPECT_EQ(before + chunk, f.bytes());
     }
 }
@@ -220,8 +240,8 @@ TEST(writetag, filepast4gib)
     ASSERT_EQ(10, pwrite(fd, head, 10, 0));
     close(fd);
 
-    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag)); // appends
-    ASSERT_TRUE(writetag(f.path(), pathcodepage, newtag)); // replaces
+    ASSERT_TRUE(writetag(plainpath(f.path()), newtag)); // appends
+    ASSERT_TRUE(writetag(plainpath(f.path()), newtag)); // replaces
     struct stat st;
     ASSERT_EQ(0, stat(f.path(), &st));
     EXPECT_EQ(size + 128, st.st_size);
@@ -235,6 +255,6 @@ TEST(writetag, filepast4gib)
     close(fd);
     EXPECT_EQ(0, got[0]); // the byte before the block is still the sparse zero
     taginfo back;
-    ASSERT_EQ(1, readtag(f.path(), pathcodepage, back));
+    ASSERT_EQ(1, readtag(plainpath(f.path()), back));
     EXPECT_STREQ("New Title", back.title);
 }

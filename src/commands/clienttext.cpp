@@ -78,23 +78,61 @@ bool utf8valid(const char *text)
     return true;
 }
 
-char *pathof(char *text)
+// True if the n bytes at s are valid UTF-8 (n is pathtozero: up to the zero
+// byte). A sequence the end cuts short is invalid: the byte after the end,
+// a quote or a zero, is no continuation byte.
+static bool utf8validspan(const char *s, int n)
 {
-    while (*text == ' ')
-        text++;
-    if (text[0] != '"')
-        return text;
-    size_t n = strlen(text);
-    if (n >= 2 && text[n - 1] == '"') {
-        text[n - 1] = 0;
-        text++;
+    if (n == pathtozero)
+        return utf8valid(s);
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(s), *end = at + n;
+    unsigned c;
+    while (at < end) {
+        int k = *at < 0x80 ? 1 : utf8decode(at, &c);
+        if (k == 0 || at + k > end)
+            return false;
+        at += k;
     }
-    return text;
+    return true;
 }
 
-pathcoding pathcodingof(const char *path, textmode mode)
+static bool blank(char c)
 {
-    return mode == textutf8 && utf8valid(path) ? pathutf8 : pathcodepage;
+    return c == ' ' || c == '\t';
+}
+
+pathname pathof(const char *text, textmode mode)
+{
+    while (blank(*text))
+        text++;
+    pathname path = {text, pathtozero, pathcodepage};
+    if (text[0] == '"') {
+        int n = static_cast<int>(strlen(text));
+        while (n > 1 && blank(text[n - 1]))
+            n--;
+        if (n >= 2 && text[n - 1] == '"') {
+            path.bytes = text + 1;
+            path.length = n - 2;
+        }
+    }
+    if (mode == textutf8 && utf8validspan(path.bytes, path.length))
+        path.coding = pathutf8;
+    return path;
+}
+
+// Copies the bytes of code page text while whole characters fit in
+// capacity. Returns true if all of value was copied.
+static bool copycodepage(unsigned char *field, int capacity, const unsigned char *value)
+{
+    int used = 0;
+    while (value[used]) {
+        int n = value[used] >= 0x80 && value[used + 1] ? cpcharsize(value[used]) : 1;
+        if (used + n > capacity)
+            break;
+        used += n;
+    }
+    memcpy(field, value, used);
+    return value[used] == 0;
 }
 
 // Copies value whole units at a time while they fit in capacity; a unit is
@@ -290,7 +328,9 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     memset(field, 0, width);
     unsigned char *out = reinterpret_cast<unsigned char *>(field);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(value);
-    int len = mode == textcodepage ? static_cast<int>(strlen(value)) : asciilength(in);
+    if (mode == textcodepage)
+        return copycodepage(out, capacity, in);
+    int len = asciilength(in);
     if (len >= 0) {
         memcpy(field, value, len <= capacity ? len : capacity);
         return len <= capacity;

@@ -15,19 +15,19 @@ enum textmode { textcodepage, textutf8 };
 // U+10FFFF. Plain ASCII is valid UTF-8.
 bool utf8valid(const char *text);
 
-// Returns the path a script means by text, which it changes: without the
-// spaces before it, and without the double quotes around it that Explorer's
-// "Copy as path" and $qt put there (a Windows name cannot hold '"', so a
-// quoted name only ever failed).
-char *pathof(char *text);
-
-// Returns how a path from a client in mode names its file: as UTF-8 when the
-// client speaks UTF-8 and the path is valid UTF-8, else as it arrived.
-pathcoding pathcodingof(const char *path, textmode mode);
+// Returns the file a script means by text, from a client speaking as mode
+// says, without writing text: the bytes after the spaces and tabs before
+// them, and inside the double quotes that Explorer's "Copy as path" and $qt
+// put around them, blanks after the closing quote allowed (a Windows name
+// cannot hold '"', so a quoted name only ever failed). The name is UTF-8
+// when the client speaks UTF-8 and its bytes are valid UTF-8, else as they
+// arrived. An unquoted name runs to the zero byte of text.
+pathname pathof(const char *text, textmode mode);
 
 // Clears the width bytes of field and stores value in at most capacity of
 // them (capacity < width, so a zero byte always follows). textcodepage: the
-// bytes of value as they are, cut at capacity. textutf8: valid UTF-8 is cut
+// bytes of value as they are, cut at capacity where a character of the code
+// page ends (never between the two bytes of a two-byte character). textutf8: valid UTF-8 is cut
 // two ways, in the code page (up to the first character it lacks or that no
 // longer fits) and as UTF-8 (up to the first that no longer fits); the one
 // that keeps more characters is stored, the code page on a tie, if showtext

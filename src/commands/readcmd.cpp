@@ -72,8 +72,7 @@ static char *puttrack(char *out, unsigned char track)
 void readcommand(char *data, textmode mode)
 {
     taginfo tag;
-    const char *path = pathof(data);
-    if (readtag(path, pathcodingof(path, mode), tag) != tagfound) {
+    if (readtag(pathof(data, mode), tag) != tagfound) {
         strcpy(data, "E:NO_TAG");
         return;
     }

@@ -102,7 +102,7 @@ static bool allset(const taginfo &tag)
 
 // The tag is taken whole under the lock and written from that copy, so a
 // field command on another thread lands before or after it, never inside.
-static void writepending(char *data, const char *path, textmode mode)
+static void writepending(char *data, const pathname &path)
 {
     locktag();
     taginfo tag = pendingtag;
@@ -111,7 +111,7 @@ static void writepending(char *data, const char *path, textmode mode)
         strcpy(data, "E:ITEMS_NOT_SET");
         return;
     }
-    if (writetag(path, pathcodingof(path, mode), tag))
+    if (writetag(path, tag))
         strcpy(data, "S:DONE");
     else
         strcpy(data, "E:FAILURE");
@@ -149,7 +149,7 @@ void setcommand(char *data, textmode mode)
     // stored field or a local, never copied from arg over data
     const keyentry *k = findkeyword(data);
     if (k && k->key == keyset) {
-        writepending(data, pathof(arg), mode);
+        writepending(data, pathof(arg, mode));
     } else if (k) {
         locktag();
         storefield(*k, arg, data, mode);

@@ -24,8 +24,12 @@ struct loadinfo {
 
 // Held for the client's SendMessage interface, which reads the named section
 // "mIRC"; nothing here touches its memory. From LoadDll to UnloadDll(0).
+// Both change only under sectionlock: two unloads at once would otherwise
+// both close the handle, and the second close would hit whatever handle the
+// system has given that value since, a file another call has open.
 static HANDLE sharedmap;
 static void *sharedview;
+static SRWLOCK sectionlock = SRWLOCK_INIT;
 
 // How the client speaks; the code page until LoadDll learns otherwise. Calls
 // from worker threads may read it while LoadDll writes it.
@@ -72,11 +76,14 @@ extern "C" void __stdcall LoadDll(loadinfo *info)
     } else {
         clientmode = textcodepage;
     }
-    if (sharedmap)
-        return;
-    sharedmap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");
-    if (sharedmap)
-        sharedview = MapViewOfFile(sharedmap, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    AcquireSRWLockExclusive(&sectionlock);
+    if (!sharedmap) {
+        sharedmap =
+            CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");
+        if (sharedmap)
+            sharedview = MapViewOfFile(sharedmap, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    }
+    ReleaseSRWLockExclusive(&sectionlock);
 }
 
 // A nonzero timeout asks whether an idle module may go: it stays, with its
@@ -85,11 +92,13 @@ extern "C" int __stdcall UnloadDll(int timeout)
 {
     if (timeout != 0)
         return 0;
+    AcquireSRWLockExclusive(&sectionlock);
     if (sharedview)
         UnmapViewOfFile(sharedview);
     if (sharedmap)
         CloseHandle(sharedmap);
     sharedview = NULL;
     sharedmap = NULL;
+    ReleaseSRWLockExclusive(&sectionlock);
     return 1;
 }

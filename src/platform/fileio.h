@@ -9,9 +9,9 @@
 typedef intptr_t rawfile;
 constexpr rawfile rawnone = -1;
 
-// Opens an existing file for reading raw bytes, denying other processes
-// nothing. Returns rawnone on failure.
-rawfile rawopenread(const char *path, pathcoding coding);
+// Opens the existing file path names for reading raw bytes, denying other
+// processes nothing. Returns rawnone on failure.
+rawfile rawopenread(const pathname &path);
 
 // Opens an existing regular file for reading and writing raw bytes without
 // truncating it; reads and writes happen where the file is positioned. On
@@ -19,11 +19,16 @@ rawfile rawopenread(const char *path, pathcoding coding);
 // writing it, and a file that another process has open for writing is
 // refused. Returns rawnone on failure, and for a directory, a device, a pipe
 // or a console, which are left untouched.
-rawfile rawopenwrite(const char *path, pathcoding coding);
+rawfile rawopenwrite(const pathname &path);
+
+// What rawseekend returns when it cannot position the file.
+constexpr int64_t seekbeforestart = -1; // the file is shorter than -offset
+constexpr int64_t seekrefused = -2;     // the system refused for another reason
 
 // Positions f at offset bytes from its end (offset <= 0). Returns the new
-// position from the start, or -1 if it would lie before the start or the
-// system refuses; the position is then unchanged. Positions are 64-bit.
+// position from the start, seekbeforestart if it would lie before the start,
+// or seekrefused if the system refuses otherwise (an I/O error); the position
+// is then unchanged. Positions are 64-bit.
 int64_t rawseekend(rawfile f, int64_t offset);
 
 // Reads up to n bytes. Returns the count read, which is less than n at the

@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,16 +15,27 @@ static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 const posixcalls systemcalls = {open, read, write, lseek, ftruncate, close};
 posixcalls filecalls = systemcalls;
 
-static rawfile openexisting(const char *path, int flags)
+static rawfile openexisting(const pathname &path, int flags)
 {
+    // a name cut out of a longer text gets its zero byte in a copy: the
+    // system takes no length, and the text it came in is not ours to write
+    char copy[PATH_MAX];
+    const char *name = path.bytes;
+    if (path.length != pathtozero) {
+        if (path.length >= PATH_MAX)
+            return rawnone; // the system would refuse it as too long
+        memcpy(copy, path.bytes, path.length);
+        copy[path.length] = 0;
+        name = copy;
+    }
     int fd;
     do
-        fd = filecalls.open(path, flags | O_CLOEXEC);
+        fd = filecalls.open(name, flags | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     return fd < 0 ? rawnone : fd;
 }
 
-rawfile rawopenread(const char *path, pathcoding)
+rawfile rawopenread(const pathname &path)
 {
     return openexisting(path, O_RDONLY);
 }
@@ -46,7 +59,7 @@ static bool isregular(int fd)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-rawfile rawopenwrite(const char *path, pathcoding)
+rawfile rawopenwrite(const pathname &path)
 {
     // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular file
     // is written, and the flag means nothing to one
@@ -62,7 +75,9 @@ int64_t rawseekend(rawfile f, int64_t offset)
 {
     // lseek refuses a position before the start with EINVAL
     off_t pos = filecalls.lseek(static_cast<int>(f), offset, SEEK_END);
-    return pos < 0 ? -1 : pos;
+    if (pos < 0)
+        return errno == EINVAL ? seekbeforestart : seekrefused;
+    return pos;
 }
 
 int rawread(rawfile f, void *buf, int n)

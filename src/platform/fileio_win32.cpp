@@ -36,50 +36,78 @@ static bool absolute(const wchar_t *name)
     return drive || (name[0] == L'\\' && name[1] == L'\\');
 }
 
+// The prefixes of a name in its long form: \\?\ before a drive, \\?\UNC in
+// place of the \\ of \\server\share.
+static const wchar_t longprefix[] = L"\\\\?\\";
+static const wchar_t uncprefix[] = L"\\\\?\\UNC";
+constexpr int longprefixlen = 4;
+constexpr int uncprefixlen = 7;
+constexpr int uncdropped = 2; // the \\ that \\?\UNC stands in for
+constexpr int prefixroom = uncprefixlen + 1;
+
 // Windows refuses a name of MAX_PATH characters or more unless it is given
 // in its \\?\ form, which takes the full path, without / or relative parts,
-// as GetFullPathNameW makes it. Devices and names already in that form are
-// left as they came.
+// as GetFullPathNameW makes it. Which form a name needs is decided by the
+// name as sent and by its full path: a name of MAX_PATH units that the full
+// path shortens (a trailing "." or " ") is refused all the same. Devices and
+// names already in that form are left as they came.
 static const wchar_t *longform(const wchar_t *name, namebuf &full)
 {
+    int sent = lstrlenW(name);
     // making a name full never lengthens one that is absolute already
-    if (lstrlenW(name) < MAX_PATH && absolute(name))
+    if (sent < MAX_PATH && absolute(name))
         return name;
     if (name[0] == L'\\' && name[1] == L'\\' && (name[2] == L'?' || name[2] == L'.'))
         return name;
     DWORD need = GetFullPathNameW(name, 0, NULL, NULL);
-    if (need == 0 || need > static_cast<DWORD>(widemax - 8) || need <= MAX_PATH)
+    if (need == 0 || need > static_cast<DWORD>(widemax - prefixroom) ||
+        (need <= MAX_PATH && sent < MAX_PATH))
         return name;
-    wchar_t *room = roomfor(full, static_cast<int>(need) + 8);
+    wchar_t *room = roomfor(full, static_cast<int>(need) + prefixroom);
     if (!room)
         return name;
-    DWORD n = GetFullPathNameW(name, need, room + 8, NULL);
-    if (n == 0 || n >= need || n < MAX_PATH)
+    wchar_t *at = room + prefixroom;
+    DWORD n = GetFullPathNameW(name, need, at, NULL);
+    if (n == 0 || n >= need || (n < MAX_PATH && sent < MAX_PATH))
         return name;
-    wchar_t *at = room + 8;
     if (at[0] == L'\\' && at[1] == L'\\') { // \\server\share\...
-        at -= 6;
-        memcpy(at, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+        at -= uncprefixlen - uncdropped;
+        memcpy(at, uncprefix, uncprefixlen * sizeof(wchar_t));
     } else {
-        at -= 4;
-        memcpy(at, L"\\\\?\\", 4 * sizeof(wchar_t));
+        at -= longprefixlen;
+        memcpy(at, longprefix, longprefixlen * sizeof(wchar_t));
     }
     return at;
 }
 
-static HANDLE openname(const char *path, UINT codepage, DWORD access, DWORD share)
+// Converts the name's bytes in codepage to UTF-16 in storage of this call,
+// with its zero. Returns NULL if they are no text of codepage or too long.
+static wchar_t *widename(const pathname &path, UINT codepage, namebuf &wide)
 {
     DWORD strict = codepage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    // a length of -1 converts the zero byte too; an explicit one does not
+    int ends = path.length == pathtozero ? 0 : 1;
+    int n = MultiByteToWideChar(codepage, strict, path.bytes, path.length, wide.local,
+                                MAX_PATH - ends);
+    wchar_t *name = wide.local;
+    if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        int count = MultiByteToWideChar(codepage, strict, path.bytes, path.length, NULL, 0);
+        name = count > 0 && count + ends <= widemax ? roomfor(wide, count + ends) : NULL;
+        n = name ? MultiByteToWideChar(codepage, strict, path.bytes, path.length, name, count) : 0;
+    }
+    if (n == 0)
+        return NULL;
+    if (ends)
+        name[n] = 0;
+    return name;
+}
+
+static HANDLE openname(const pathname &path, UINT codepage, DWORD access, DWORD share)
+{
     namebuf wide = {}, full = {};
     HANDLE h = INVALID_HANDLE_VALUE;
-    wchar_t *name = wide.local;
-    int n = MultiByteToWideChar(codepage, strict, path, -1, name, MAX_PATH);
-    if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-        int count = MultiByteToWideChar(codepage, strict, path, -1, NULL, 0);
-        name = count > 0 && count <= widemax ? roomfor(wide, count) : NULL;
-        n = name ? MultiByteToWideChar(codepage, strict, path, -1, name, count) : 0;
-    }
-    if (n != 0)
+    wchar_t *name = widename(path, codepage, wide);
+    if (name)
         h = CreateFileW(longform(name, full), access, share, NULL, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, NULL);
     DWORD error = GetLastError();
@@ -89,22 +117,22 @@ static HANDLE openname(const char *path, UINT codepage, DWORD access, DWORD shar
     return h;
 }
 
-static bool hashighbyte(const char *path)
+static bool hashighbyte(const pathname &path)
 {
-    for (; *path; path++)
-        if (static_cast<unsigned char>(*path) >= 0x80)
+    for (int i = 0; path.length == pathtozero ? path.bytes[i] != 0 : i < path.length; i++)
+        if (static_cast<unsigned char>(path.bytes[i]) >= 0x80)
             return true;
     return false;
 }
 
-static rawfile openexisting(const char *path, pathcoding coding, DWORD access, DWORD share)
+static rawfile openexisting(const pathname &path, DWORD access, DWORD share)
 {
-    HANDLE h = openname(path, coding == pathutf8 ? CP_UTF8 : CP_ACP, access, share);
+    HANDLE h = openname(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, access, share);
     // A client that sent UTF-8 without saying so: looked up once more, but
     // only where the code page's reading names no file at all. A file that
     // exists and refuses (access denied, a sharing violation) is the answer.
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    if (coding == pathcodepage &&
+    if (path.coding == pathcodepage &&
         (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path))
         h = openname(path, CP_UTF8, access, share);
     return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
@@ -115,17 +143,17 @@ static HANDLE handleof(rawfile f)
     return reinterpret_cast<HANDLE>(f);
 }
 
-rawfile rawopenread(const char *path, pathcoding coding)
+rawfile rawopenread(const pathname &path)
 {
-    return openexisting(path, coding, GENERIC_READ,
+    return openexisting(path, GENERIC_READ,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-rawfile rawopenwrite(const char *path, pathcoding coding)
+rawfile rawopenwrite(const pathname &path)
 {
     // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
     // nobody writes into it while the block goes in
-    rawfile f = openexisting(path, coding, GENERIC_READ | GENERIC_WRITE,
+    rawfile f = openexisting(path, GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_DELETE);
     // NUL, CON, a pipe: opened, they swallow the block and report success
     if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
@@ -141,7 +169,7 @@ int64_t rawseekend(rawfile f, int64_t offset)
     LARGE_INTEGER move, pos;
     move.QuadPart = offset;
     if (!SetFilePointerEx(handleof(f), move, &pos, FILE_END))
-        return -1;
+        return GetLastError() == ERROR_NEGATIVE_SEEK ? seekbeforestart : seekrefused;
     return pos.QuadPart;
 }
 

@@ -23,17 +23,20 @@ static bool isapeheader(rawfile f, const tagblock &block)
 tagstatus findblock(rawfile f, tagblock &block, int64_t *start)
 {
     *start = rawseekend(f, -tagsize);
-    if (*start < 0)
+    if (*start == seekbeforestart)
         return tagabsent;
-    // a read cut short (an I/O error, a file that shrank) is no tag
-    if (rawread(f, &block, tagsize) != tagsize || !hasmarker(block) || isapeheader(f, block))
+    // a refusal or a read cut short (an I/O error, a file that shrank) says
+    // nothing of the end: a writer that took it for no tag would add a second
+    if (*start < 0 || rawread(f, &block, tagsize) != tagsize)
+        return tagunread;
+    if (!hasmarker(block) || isapeheader(f, block))
         return tagabsent;
     return tagfound;
 }
 
-tagstatus readtag(const char *path, pathcoding coding, taginfo &tag)
+tagstatus readtag(const pathname &path, taginfo &tag)
 {
-    rawfile f = rawopenread(path, coding);
+    rawfile f = rawopenread(path);
     if (f == rawnone)
         return tagunopened;
     tagblock block;
@@ -42,5 +45,6 @@ tagstatus readtag(const char *path, pathcoding coding, taginfo &tag)
     rawclose(f);
     if (status == tagfound)
         decodetag(block, tag);
-    return status;
+    // to a reader an end it cannot read holds no tag
+    return status == tagunread ? tagabsent : status;
 }

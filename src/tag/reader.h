@@ -6,24 +6,27 @@
 
 // The reader's three answers.
 enum tagstatus {
-    tagfound = 1,    // the file ends in a block; it has been decoded
-    tagabsent = 0,   // the file opened but carries no block
-    tagunopened = -1 // the file cannot be opened for reading
+    tagfound = 1,     // the file ends in a block; it has been decoded
+    tagabsent = 0,    // the file opened but carries no block
+    tagunopened = -1, // the file cannot be opened for reading
+    tagunread = -2    // findblock only: the system refused to position or read
 };
 
-// Reads the ID3v1 block in the last 128 bytes of the file at path, named
-// as coding says, into tag. Returns tagfound if the file ends in a block
+// Reads the ID3v1 block in the last 128 bytes of the file path names into
+// tag. Returns tagfound if the file ends in a block
 // (marker in any case); tagabsent if it opened but is shorter than 128
 // bytes, lacks the marker, ends in an APEv2 header whose "TAG" only looks
 // like the marker, or could not deliver all 128 bytes; tagunopened if it
 // cannot be opened for reading. On tagabsent and tagunopened tag is
 // unspecified. The file is never written and is closed again on every path.
-tagstatus readtag(const char *path, pathcoding coding, taginfo &tag);
+tagstatus readtag(const pathname &path, taginfo &tag);
 
 // The reader's rules on a file that is already open: positions f 128 bytes
 // before its end and reads the block there into block. Returns tagfound
-// with *start set to the block's position, or tagabsent by the rules of
-// readtag (*start is then that position, or -1 where the file is shorter
-// than a block). Where f is left positioned is unspecified: a caller
-// positions it again before it writes.
+// with *start set to the block's position; tagabsent where the file is
+// shorter than a block (*start is then seekbeforestart) or its last 128
+// bytes hold no block; tagunread where the system refused the positioning
+// or delivered fewer than 128 bytes, so that nothing is known of the end
+// (*start is then the position, or seekrefused). Where f is left
+// positioned is unspecified: a caller positions it again before it writes.
 tagstatus findblock(rawfile f, tagblock &block, int64_t *start);

@@ -17,14 +17,18 @@ static void undowrite(rawfile f, tagstatus present, int64_t pos, const tagblock 
         rawwrite(f, &old, tagsize);
 }
 
-bool writetag(const char *path, pathcoding coding, const taginfo &tag)
+bool writetag(const pathname &path, const taginfo &tag)
 {
-    rawfile f = rawopenwrite(path, coding);
+    rawfile f = rawopenwrite(path);
     if (f == rawnone)
         return false;
     tagblock old, block;
     int64_t start;
     tagstatus present = findblock(f, old, &start);
+    if (present == tagunread) {
+        rawclose(f);
+        return false;
+    }
     // the position is taken again from the end: a file that another program
     // grew since the look is refused rather than written into its new bytes
     int64_t pos = rawseekend(f, present == tagfound ? -tagsize : 0);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // page, 401 as UTF-8, which is then valid UTF-8 whatever the file holds
     static char data[1024];
     taginfo tag;
-    tagstatus found = readtag(scratch, pathcodepage, tag);
+    tagstatus found = readtag(plainpath(scratch), tag);
     for (textmode mode : modes) {
         memset(data, 0x5A, sizeof data);
         strcpy(data, scratch);
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     taginfo tagged;
     memset(&tagged, 0, sizeof tagged);
     memcpy(tagged.title, "fuzz", 4);
-    check(writetag(scratch, pathcodepage, tagged), "write failed");
+    check(writetag(plainpath(scratch), tagged), "write failed");
     struct stat st;
     check(stat(scratch, &st) == 0, "file gone");
     size_t kept = found == tagfound ? size - 128 : size;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     check(memcmp(after, bytes, kept < got ? kept : got) == 0, "bytes before the block changed");
     char album[albumwidth];
     memcpy(album, tag.album, sizeof album);
-    check(readtag(scratch, pathcodepage, tag) == tagfound && strcmp(tag.title, "fuzz") == 0,
+    check(readtag(plainpath(scratch), tag) == tagfound && strcmp(tag.title, "fuzz") == 0,
           "written tag not found");
     check(found != tagfound || memcmp(album, tag.album, sizeof album) == 0,
           "the album was not kept");

@@ -53,7 +53,7 @@ void runline(const char *line, size_t len, textmode mode)
     check(pendingtag.album[0] == 0, "the album was set");
     if (writes && strcmp(data, "S:DONE") == 0) {
         taginfo back;
-        check(readtag(scratch, pathcodepage, back) == tagfound &&
+        check(readtag(plainpath(scratch), back) == tagfound &&
                   memcmp(&back, &pendingtag, sizeof back) == 0,
               "the written tag does not read back as the pending tag");
     }

@@ -17,6 +17,7 @@ struct loadinfo {
 };
 
 constexpr int datasize = 900; // the floor every version of the client gives
+constexpr int returnsdata = 3; // the command result: data holds the value $dll() returns
 constexpr int guardsize = 64;
 
 // A data buffer with its guard bytes behind it.
@@ -34,7 +35,7 @@ struct callresult {
     bool guardok; // the bytes past the buffer are untouched
     bool tailok;  // the bytes past the reply's zero are untouched
     int leftover; // bytes of arguments left on the stack
-    bool ok() const { return rc == 3 && guardok && tailok && leftover == 0; }
+    bool ok() const { return rc == returnsdata && guardok && tailok && leftover == 0; }
 };
 
 // Calls the command export fn with the six-argument signature on the first

@@ -30,6 +30,13 @@
 //   :winnames             the DLL's CreateFileW refuses, as Windows does, names of
 //                         MAX_PATH characters or more without the \\?\ prefix
 //   :lastname             the last name the DLL gave CreateFileW since :winnames
+//   :fault NAME [NTH [BYTES]]  the NTH call from now (1 when none is given) of the
+//                         DLL's import NAME fails: ReadFile, WriteFile (moving BYTES
+//                         first), SetFilePointerEx, SetEndOfFile, CloseHandle
+//                         (closing first); see importhooks.h
+//   :handles              the handles the DLL has open, and its closes of handles
+//                         it did not own
+//   :usage                the process's handle count and private bytes
 //   :junk on|off          junk in the five arguments besides data, or nulls (the default)
 //   :lock PATH            open PATH without sharing, until :unlock
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
@@ -37,7 +44,9 @@
 //   :unlock
 //   :random SEED N        N random lines of up to 899 bytes to mp3read and mp3set
 //   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 15) the command
-//                         LINE and the reply WANT it must give (escaped alike)
+//                         LINE and the reply WANT it must give (escaped alike);
+//                         LINE "LoadDll" calls it with a 7.64 record, "UnloadDll N"
+//                         calls it with N and WANT is its result
 //   :go ROUNDS            starts every thread with a stream at the same moment,
 //                         each running its stream ROUNDS times with a buffer of
 //                         its own, and prints per thread the calls and the bad
@@ -55,7 +64,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <psapi.h>
+
 #include "clientcall.h"
+#include "importhooks.h"
 #include "lineescape.h"
 
 namespace
@@ -64,6 +76,7 @@ namespace
 struct host {
     const char *dllpath;
     HMODULE dll;
+    bool hooked; // the DLL's imports go through importhooks
     bool junk;
     HANDLE lock;
     databuffer buffer;
@@ -71,8 +84,10 @@ struct host {
 
 void opendll(host &h)
 {
-    if (!h.dll)
+    if (!h.dll) {
         h.dll = LoadLibraryA(h.dllpath);
+        h.hooked = h.dll && hookimports(h.dll);
+    }
     printf(":open %s\n", h.dll ? "ok" : "failed");
 }
 
@@ -191,70 +206,10 @@ void command(host &h, char *line)
     putchar('\n');
 }
 
-// The DLL's own CreateFileW, as Windows itself would take it. Wine opens a
-// name of MAX_PATH characters or more even without the \\?\ prefix, which
-// Windows refuses; :winnames puts this rule back in front of the DLL's
-// imported CreateFileW and keeps the last name it was given.
-typedef HANDLE(WINAPI *createfilew)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
-                                    HANDLE);
-createfilew realcreatefilew;
-wchar_t lastname[32768];
-
-HANDLE WINAPI windowscreatefilew(LPCWSTR name, DWORD access, DWORD share,
-                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                                 HANDLE templ)
-{
-    lstrcpynW(lastname, name, 32768);
-    bool prefixed = name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\';
-    if (lstrlenW(name) >= MAX_PATH && !prefixed) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    return realcreatefilew(name, access, share, security, disposition, flags, templ);
-}
-
-// Points the DLL's import of func from dllname at hook; returns the function
-// it imported before, or NULL if it imports no such function by name.
-void *hookimport(HMODULE dll, const char *dllname, const char *func, void *hook)
-{
-    BYTE *base = reinterpret_cast<BYTE *>(dll);
-    IMAGE_NT_HEADERS *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(
-        base + reinterpret_cast<IMAGE_DOS_HEADER *>(base)->e_lfanew);
-    IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    IMAGE_IMPORT_DESCRIPTOR *imp =
-        reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
-    for (; dir.VirtualAddress && imp->Name; imp++) {
-        if (lstrcmpiA(reinterpret_cast<char *>(base + imp->Name), dllname) != 0)
-            continue;
-        IMAGE_THUNK_DATA *names =
-            reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-        IMAGE_THUNK_DATA *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            IMAGE_IMPORT_BY_NAME *byname =
-                reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char *>(byname->Name), func) != 0)
-                continue;
-            DWORD old;
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-            void *was = reinterpret_cast<void *>(slots->u1.Function);
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-            return was;
-        }
-    }
-    return NULL;
-}
-
 void winnames(host &h)
 {
-    void *was = h.dll ? hookimport(h.dll, "KERNEL32.dll", "CreateFileW",
-                                   reinterpret_cast<void *>(windowscreatefilew))
-                      : NULL;
-    if (was && was != reinterpret_cast<void *>(windowscreatefilew))
-        realcreatefilew = reinterpret_cast<createfilew>(was);
-    printf(":winnames %s\n", was ? "on" : "missing");
+    setwinnames(h.hooked);
+    printf(":winnames %s\n", h.hooked ? "on" : "missing");
 }
 
 void printversion(host &h)
@@ -298,15 +253,6 @@ void tocp(const char *text)
         for (int k = 0; k < got; k++)
             printf("\\x{%02X}", static_cast<unsigned char>(out[k]));
     }
-    putchar('\n');
-}
-
-void printlastname()
-{
-    static char utf8[32768 * 3];
-    WideCharToMultiByte(CP_UTF8, 0, lastname, -1, utf8, sizeof utf8, NULL, NULL);
-    fputs(":lastname ", stdout);
-    printescaped(reinterpret_cast<unsigned char *>(utf8));
     putchar('\n');
 }
 
@@ -372,7 +318,12 @@ constexpr int streammax = 64;
 // a worker thread's stack is smaller than the client's own
 constexpr SIZE_T workerstack = 64 * 1024;
 
+// What a stream's call is: a command, LoadDll with a 7.64 record of the
+// thread's own, or UnloadDll with the number in text (its result is the reply).
+enum callkind { commandcall, loadcall, unloadcall };
+
 struct streamcall {
+    callkind kind;
     void *fn;
     char name[32];
     char text[datasize];
@@ -393,6 +344,26 @@ struct caller {
 };
 caller callers[threadmax];
 
+// LoadDll or UnloadDll from a stream, with the reply as runcall gives one:
+// nothing for LoadDll, the result for UnloadDll.
+callresult lifecall(databuffer &buffer, const streamcall &call)
+{
+    loadinfo record = {};
+    record.mVersion = 7 | 64 << 16;
+    record.mKeep = TRUE;
+    record.mBytes = 2 * datasize;
+    uintptr_t arg = call.kind == loadcall
+                        ? reinterpret_cast<uintptr_t>(&record)
+                        : static_cast<uintptr_t>(static_cast<DWORD>(atoi(call.text)));
+    callresult r = {returnsdata, true, true, 0};
+    int rc = callstdcall(call.fn, &arg, 1, &r.leftover);
+    if (call.kind == loadcall)
+        buffer[0] = 0;
+    else
+        snprintf(reinterpret_cast<char *>(buffer), datasize, "%d", rc);
+    return r;
+}
+
 DWORD WINAPI callerthread(void *arg)
 {
     caller &c = *static_cast<caller *>(arg);
@@ -400,7 +371,9 @@ DWORD WINAPI callerthread(void *arg)
     for (int r = 0; r < c.rounds; r++) {
         for (int i = 0; i < c.count; i++) {
             const streamcall &call = c.calls[i];
-            callresult res = runcall(c.buffer, false, call.fn, call.text, call.len);
+            callresult res = call.kind == commandcall
+                                 ? runcall(c.buffer, false, call.fn, call.text, call.len)
+                                 : lifecall(c.buffer, call);
             c.done++;
             if (res.ok() && strcmp(reinterpret_cast<char *>(c.buffer), call.want) == 0)
                 continue;
@@ -436,6 +409,9 @@ void addcall(host &h, char *arg)
     }
     memcpy(call.name, line, namelen);
     call.name[namelen] = 0;
+    call.kind = !strcmp(call.name, "LoadDll")     ? loadcall
+                : !strcmp(call.name, "UnloadDll") ? unloadcall
+                                                  : commandcall;
     call.fn = exportof(h, call.name);
     if (!call.fn) {
         printf(":thread %d %s missing\n", k, call.name);
@@ -491,6 +467,32 @@ void freedll(host &h, char *)
 {
     printf(":free %s\n", h.dll && FreeLibrary(h.dll) ? "ok" : "failed");
     h.dll = NULL;
+}
+
+// ":fault NAME [NTH [BYTES]]"
+void faultwith(host &h, char *arg)
+{
+    char name[32];
+    int nth = 1, bytes = 0;
+    int got = sscanf(arg, "%31s %d %d", name, &nth, &bytes);
+    if (!h.hooked || got < 1 || nth < 1 || bytes < 0 || !setfault(name, nth, bytes)) {
+        printf(":fault %s unknown\n", arg);
+        return;
+    }
+    printf(":fault %s\n", arg);
+}
+
+// The process's handles and private bytes, to tell a leak from a steady state.
+void usage(host &, char *)
+{
+    DWORD handles = 0;
+    PROCESS_MEMORY_COUNTERS_EX mem = {};
+    mem.cb = sizeof mem;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&mem),
+                            sizeof mem);
+    printf(":usage handles=%lu private=%llu\n", static_cast<unsigned long>(handles),
+           static_cast<unsigned long long>(mem.PrivateUsage));
 }
 
 void section(host &, char *)
@@ -599,6 +601,9 @@ const struct {
     {":tocp", needsargument, tocpof},
     {":winnames", noargument, [](host &h, char *) { winnames(h); }},
     {":lastname", noargument, [](host &, char *) { printlastname(); }},
+    {":fault", needsargument, faultwith},
+    {":handles", noargument, [](host &, char *) { printhandles(); }},
+    {":usage", noargument, usage},
     {":junk", needsargument, junk},
     {":lock", needsargument, lock},
     {":lockwrite", needsargument, lockwrite},

@@ -23,8 +23,13 @@ CLIENT = os.environ.get("TAVISK_CLIENT", "")
 _prefix = None
 
 
+class wineerror(AssertionError):
+    """clientsim did not run as asked: wine failed to start it, it died, or it answered
+    fewer commands than it was sent."""
+
+
 def start():
-    """Creates the wine prefix; call once before run()."""
+    """Creates the wine prefix and waits until it is whole; call once before run()."""
     global _prefix
     _prefix = tempfile.mkdtemp(prefix="tavisk-wine-")
     os.environ["WINEPREFIX"] = _prefix
@@ -34,7 +39,16 @@ def start():
     # no .NET or HTML engine: the prefix needs neither, and their installers would ask
     os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     os.environ.setdefault("LANG", "C.UTF-8")
-    subprocess.run(["wine", "cmd", "/c", "exit"], capture_output=True, timeout=300)
+    # The first process of a new prefix returns while wineboot still builds it in the
+    # background (its registry, its services); a process started in that time, in
+    # another locale, beside other suites doing the same, can find a prefix half made
+    # and die before it prints anything. So the boot is waited for to its end: until
+    # the prefix's wineserver has no process left and exits.
+    boot = subprocess.run(["wine", "wineboot", "--init"], capture_output=True, timeout=600)
+    subprocess.run(["wineserver", "-w"], capture_output=True, timeout=600)
+    if boot.returncode != 0 or not os.path.exists(os.path.join(_prefix, "system.reg")):
+        raise wineerror("wineboot --init in %s: exit status %d\n%s" % (
+            _prefix, boot.returncode, boot.stderr.decode("utf-8", "replace")))
 
 
 def stop():
@@ -64,11 +78,23 @@ def clientprocess(lines=(), env=None):
 
 
 def run(lines, timeout=600, env=None):
-    """Runs the lines in one clientsim process; returns its output lines."""
+    """Runs the lines in one clientsim process; returns its output lines. Raises
+    wineerror, with wine's own words, when clientsim exits with an error, prints nothing,
+    or prints fewer results than the lines hold commands."""
     data = b"".join(encode(l) + b"\n" for l in lines)
-    out = subprocess.run(["wine", CLIENT, winpath(DLL)], input=data, capture_output=True,
-                         timeout=timeout, env=env).stdout
-    return out.decode("ascii", "replace").splitlines()
+    p = subprocess.run(["wine", CLIENT, winpath(DLL)], input=data, capture_output=True,
+                       timeout=timeout, env=env)
+    out = p.stdout.decode("ascii", "replace").splitlines()
+    # every command line prints one line of its own; directives' lines begin with ':'
+    commands = sum(1 for l in lines if encode(l).strip() and not encode(l).startswith((b":", b"#")))
+    results = sum(1 for l in out if not l.startswith(":"))
+    if p.returncode != 0 or not out or results < commands:
+        first = encode(lines[0])[:80] if lines else b""
+        raise wineerror("wine %s %s, %d lines from %r on: exit status %d, %d lines printed, "
+                        "%d results for %d commands\nwine said: %s" % (
+                            CLIENT, winpath(DLL), len(lines), first, p.returncode, len(out),
+                            results, commands, p.stderr.decode("utf-8", "replace")[-2000:]))
+    return out
 
 
 def unescape(text):

@@ -36,13 +36,13 @@ static bool absolute(const wchar_t *name)
     return drive || (name[0] == L'\\' && name[1] == L'\\');
 }
 
-// The prefixes of a name in its long form: \\?\ before a drive, \\?\UNC in
-// place of the \\ of \\server\share.
+// The prefixes of a name in its long form: \\?\ before a drive; \\?\UNC over
+// the first backslash of \\server\share, whose second one follows it.
 static const wchar_t longprefix[] = L"\\\\?\\";
 static const wchar_t uncprefix[] = L"\\\\?\\UNC";
 constexpr int longprefixlen = 4;
 constexpr int uncprefixlen = 7;
-constexpr int uncdropped = 2; // the \\ that \\?\UNC stands in for
+constexpr int uncoverlap = 1; // the backslash of \\server that \\?\UNC covers
 constexpr int prefixroom = uncprefixlen + 1;
 
 // Windows refuses a name of MAX_PATH characters or more unless it is given
@@ -71,7 +71,7 @@ static const wchar_t *longform(const wchar_t *name, namebuf &full)
     if (n == 0 || n >= need || (n < MAX_PATH && sent < MAX_PATH))
         return name;
     if (at[0] == L'\\' && at[1] == L'\\') { // \\server\share\...
-        at -= uncprefixlen - uncdropped;
+        at -= uncprefixlen - uncoverlap;
         memcpy(at, uncprefix, uncprefixlen * sizeof(wchar_t));
     } else {
         at -= longprefixlen;

@@ -229,6 +229,46 @@ class threadtest(winedll.scratchcase):
             self.assertEqual(data, self.read(path), os.path.basename(path))
 
 
+class faulttest(winedll.scratchcase):
+    """The Windows file layer when the system fails it: each call that can fail, through
+    clientsim's hooks on the DLL's own imports, against the writer's contract."""
+
+    def test_failingcallsleavethefileasthecontractsays(self):
+        audio = bytes(range(256)) * 4
+        old = tagblock(b"Old", b"Was", b"", b"1999", b"Before", 2, 3)
+        # faults, the file before, the command, its reply, the file after
+        cases = [
+            ("append cut short", ["WriteFile 1 50"], audio, "set", b"E:FAILURE", audio),
+            ("append cut short, its undo refused", ["WriteFile 1 50", "SetEndOfFile"], audio,
+             "set", b"E:FAILURE", audio + SONGBLOCK[:50]),
+            ("replace cut short", ["WriteFile 1 64"], audio + old, "set", b"E:FAILURE",
+             audio + old),
+            ("look refused", ["SetFilePointerEx"], audio + old, "set", b"E:FAILURE", audio + old),
+            ("position refused", ["SetFilePointerEx 2"], audio + old, "set", b"E:FAILURE",
+             audio + old),
+            ("end read short", ["ReadFile 1 100"], audio + old, "set", b"E:FAILURE", audio + old),
+            ("close fails after a whole write", ["CloseHandle"], audio, "set", b"E:FAILURE",
+             audio + SONGBLOCK),
+            ("read short", ["ReadFile 1 100"], audio + old, "read", b"E:NO_TAG", audio + old),
+            ("read fails", ["ReadFile"], audio + old, "read", b"E:NO_TAG", audio + old),
+        ]
+        lines, files = list(FIELDS), []
+        for i, (_, faults, before, command, _, _) in enumerate(cases):
+            files.append(self.file("f%d.mp3" % i, before))
+            lines += [":fault " + f for f in faults]
+            lines.append(("mp3set set " if command == "set" else "mp3read ") + winpath(files[-1]))
+        out = run(lines + [":handles"])
+        self.assertEqual([], [l for l in out if l.startswith(":fault") and l.endswith("unknown")])
+        got = replies(out)[len(FIELDS):]
+        for i, (name, _, _, _, reply, after) in enumerate(cases):
+            with self.subTest(name):
+                self.assertEqual(reply, got[i].data)
+                self.assertEqual("ok", got[i].flags)
+                self.assertEqual(after, self.read(files[i]))
+        # every file closed again, the held section aside, and no handle closed twice
+        self.assertIn(":handles open=1 foreign=0", out)
+
+
 class readonlytest(winedll.scratchcase):
     """Apart, so that ctest shows it as skipped where it cannot run."""
 

@@ -43,7 +43,7 @@
 //   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
 //   :unlock
 //   :random SEED N        N random lines of up to 899 bytes to mp3read and mp3set
-//   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 15) the command
+//   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 23) the command
 //                         LINE and the reply WANT it must give (escaped alike);
 //                         LINE "LoadDll" calls it with a 7.64 record, "UnloadDll N"
 //                         calls it with N and WANT is its result
@@ -313,7 +313,7 @@ void randomlines(host &h, unsigned seed, int count)
 
 // Calls made from several threads at once, as $dllcall makes them: each
 // thread has its stream of calls, each call the reply it must give.
-constexpr int threadmax = 16;
+constexpr int threadmax = 24;
 constexpr int streammax = 64;
 // a worker thread's stack is smaller than the client's own
 constexpr SIZE_T workerstack = 64 * 1024;

@@ -156,6 +156,38 @@ class dlltest(winedll.scratchcase):
                           "\\\\?\\UNC\\server\\share\\" + "d" * 250 + "\\song.mp3"], names)
         self.assertEqual(b"\xff" * 300 + SONGBLOCK, self.read(mp3))
 
+    def test_pathsasscriptssendthem(self):
+        # blanks and quotes around a path, each read and written without a byte of the
+        # client's buffer changed past the reply (clientsim's "tail" flag)
+        mp3 = self.file("a song.mp3", b"\xfe" * 300 + SONGBLOCK)
+        name = winpath(mp3)
+        for sent in [name, "  " + name, "\t" + name, " \t " + name, '"%s"' % name,
+                     '  "%s"' % name, '"%s" ' % name, '"%s" \t ' % name, '\t"%s"' % name]:
+            with self.subTest(sent=sent):
+                got = runfields(["mp3set set " + sent, "mp3read " + sent])
+                self.assertEqual([b"S:DONE", b"Song"], [got[0].data, got[1].fields()[0]])
+                self.assertEqual(["ok", "ok"], [r.flags for r in got])
+        self.assertEqual(b"\xfe" * 300 + SONGBLOCK, self.read(mp3))
+
+    def test_longnameassent(self):
+        # a name of MAX_PATH units as sent, whose trailing "." or " " Windows drops: the
+        # full path is shorter, but Windows refuses the name as sent without \\?\
+        base = winpath(self.dir) + "\\"
+        stem = "s" * (259 - len(base) - len(".mp3"))
+        mp3 = self.file(stem + ".mp3", b"\xfd" * 300)
+        self.assertEqual(259, len(winpath(mp3)))
+        for tail in (".", " ", ".."):
+            with self.subTest(tail=tail):
+                sent = winpath(mp3) + tail
+                out = run([":winnames"] + FIELDS + ["mp3set set " + sent, ":lastname",
+                                                    "mp3read " + sent])
+                got = replies(out)[len(FIELDS):]
+                self.assertEqual([b"S:DONE", b"Song"], [got[0].data, got[1].fields()[0]])
+                lastname = [l for l in out if l.startswith(":lastname")][0]
+                self.assertEqual("\\\\?\\" + winpath(mp3),
+                                 winedll.unescape(lastname[len(":lastname "):]).decode())
+        self.assertEqual(b"\xfd" * 300 + SONGBLOCK, self.read(mp3))
+
     def test_devicesarenotwritten(self):
         folder = winpath(self.dir)
         got = runfields(["mp3set set NUL", "mp3set set \\\\.\\NUL", "mp3set set nul",
@@ -227,6 +259,44 @@ class threadtest(winedll.scratchcase):
             self.assertRegex(l, r"^:thread \d+ calls=\d+ bad=0$")
         for path, data in want.items():
             self.assertEqual(data, self.read(path), os.path.basename(path))
+
+
+    def test_loadandunloadbesidecalls(self):
+        # threads inside LoadDll and UnloadDll at the same moment, beside readers and
+        # writers: each handle the DLL holds is closed once, by its owner
+        audio = bytes(range(256)) * 8
+        names = winedll.genrenames(range(20, 26))
+        for lifers in (2, 8):
+            with self.subTest(lifers=lifers):
+                lines, want = [], {}
+                for i in range(6):
+                    block = tagblock(b"Title %d" % i, b"Artist %d" % i, b"", b"200%d" % i,
+                                     b"Note %d" % i, i + 1, 20 + i)
+                    path = self.file("r%d.mp3" % i, audio + block)
+                    want[path] = audio + block
+                    reply = b"\x01".join([b"Title %d" % i, b"Artist %d" % i, b"NULL",
+                                          names[i].encode(),
+                                          b"%d" % (i + 1), b"200%d" % i, b"Note %d" % i])
+                    lines.append(winedll.threadcall(i, "mp3read " + winpath(path), reply))
+                for i in range(6):
+                    path = self.file("w%d.mp3" % i, audio)
+                    want[path] = audio + SONGBLOCK
+                    lines.append(winedll.threadcall(6 + i, "mp3set set " + winpath(path),
+                                                    "S:DONE"))
+                for k in range(12, 12 + lifers):
+                    lines += [winedll.threadcall(k, "LoadDll", ""),
+                              winedll.threadcall(k, "UnloadDll 1", "0"),
+                              winedll.threadcall(k, "UnloadDll 0", "1"),
+                              winedll.threadcall(k, "LoadDll", "")]
+                out = run(FIELDS + lines + [":go 300", ":handles"])
+                counts = [l for l in out if l.startswith(":thread") and " calls=" in l]
+                self.assertEqual(12 + lifers, len(counts), out)
+                for l in counts:
+                    self.assertRegex(l, r"^:thread \d+ calls=\d+ bad=0$")
+                # the section held once, nothing else open, nothing closed twice
+                self.assertIn(":handles open=1 foreign=0", out)
+                for path, data in want.items():
+                    self.assertEqual(data, self.read(path), os.path.basename(path))
 
 
 class faulttest(winedll.scratchcase):

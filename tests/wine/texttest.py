@@ -243,6 +243,33 @@ class texttest(winedll.scratchcase):
                     self.assertEqual(title, winedll.fieldof(self.block(mp3), "title"))
                     self.assertEqual(title, read.fields()[0])
 
+    def test_codepageclientcutwherecharactersend(self):
+        # a 6.x client's long value in a code page of two-byte characters keeps whole
+        # characters only, the comment's 29/28 rule included
+        letters = {"cp932": "日", "cp936": "中", "cp949": "한", "cp950": "書"}
+        for lcall, codepage in CODEPAGES:
+            if codepage not in DOUBLEBYTE:
+                continue
+            two = letters[codepage].encode(codepage)
+            self.assertEqual(2, len(two))
+            # the field, what is sent, what is stored and replied
+            cases = [("title", b"A" + two * 15, b"A" + two * 14),
+                     ("title", two * 15, two * 15),
+                     ("title", two * 16, two * 15),
+                     ("artist", b"AB" + two * 15, b"AB" + two * 14),
+                     ("comment", b"A" + two * 14, b"A" + two * 14),
+                     ("comment", b"AB" + two * 14, b"AB" + two * 13)]
+            lines, files = [], []
+            for i, (key, sent, _) in enumerate(cases):
+                files.append(self.file("k%d.mp3" % i, b"\xff" * 200))
+                lines += [b"mp3set %s %s" % (key.encode(), sent), "mp3set set " + winpath(files[-1])]
+            got = runfields(lines, start=[":loaddll 6.35"], env=env(lcall))
+            for i, (key, sent, want) in enumerate(cases):
+                with self.subTest(codepage=codepage, key=key, sent=len(sent)):
+                    self.assertEqual(want, got[2 * i].data)
+                    self.assertEqual(b"S:DONE", got[2 * i + 1].data)
+                    self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
+
     def test_twinnames(self):
         # "Ã©.mp3" is how a broken unzip names "é.mp3"; both lie in one folder
         right = self.file("é.mp3", b"\xfe" * 300 + winedll.SONGBLOCK)

@@ -9,7 +9,7 @@ jobs=$(nproc)
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
-for preset in native sanitize tsan mingw mingw64; do
+for preset in native sanitize optimised tsan mingw mingw64; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

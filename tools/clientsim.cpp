@@ -482,17 +482,56 @@ void faultwith(host &h, char *arg)
     printf(":fault %s\n", arg);
 }
 
-// The process's handles and private bytes, to tell a leak from a steady state.
+// The handles this process holds, from the system's list of every handle:
+// wine answers GetProcessHandleCount with 0. Returns -1 if the list fails.
+long processhandles()
+{
+    struct entry {
+        ULONG pid;
+        BYTE type, flags;
+        USHORT handle;
+        PVOID object;
+        ACCESS_MASK access;
+    };
+    struct list {
+        ULONG count;
+        entry entries[1];
+    };
+    typedef LONG(WINAPI * querysysteminformation)(ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG systemhandleinformation = 16;
+    constexpr LONG lengthmismatch = static_cast<LONG>(0xC0000004);
+    // through void *: the address GetProcAddress gives is of no one type
+    auto query = reinterpret_cast<querysysteminformation>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    ULONG size = 1 << 20, got = 0;
+    void *room = NULL;
+    LONG status = lengthmismatch;
+    while (query && status == lengthmismatch && size <= (1u << 28)) {
+        VirtualFree(room, 0, MEM_RELEASE);
+        room = VirtualAlloc(NULL, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        status = room ? query(systemhandleinformation, room, size, &got) : -1;
+        size *= 2;
+    }
+    long n = -1;
+    if (room && status == 0) {
+        const list *l = static_cast<const list *>(room);
+        n = 0;
+        for (ULONG i = 0; i < l->count; i++)
+            n += l->entries[i].pid == GetCurrentProcessId();
+    }
+    VirtualFree(room, 0, MEM_RELEASE);
+    return n;
+}
+
+// The process's handles and private bytes (PagefileUsage, which Windows
+// gives as private bytes and wine fills), to tell a leak from a steady state.
 void usage(host &, char *)
 {
-    DWORD handles = 0;
-    PROCESS_MEMORY_COUNTERS_EX mem = {};
+    PROCESS_MEMORY_COUNTERS mem = {};
     mem.cb = sizeof mem;
-    GetProcessHandleCount(GetCurrentProcess(), &handles);
-    K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&mem),
-                            sizeof mem);
-    printf(":usage handles=%lu private=%llu\n", static_cast<unsigned long>(handles),
-           static_cast<unsigned long long>(mem.PrivateUsage));
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &mem, sizeof mem);
+    printf(":usage handles=%ld private=%llu\n", processhandles(),
+           static_cast<unsigned long long>(mem.PagefileUsage));
 }
 
 void section(host &, char *)

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# longrun.sh - builds both DLLs and calls each 200,000 times under wine, every kind of
+# reply mixed, to show that handles and memory stay where they were after the first calls
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+for preset in mingw mingw64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+done
+PYTHONPATH=tools /usr/bin/python3 bench/longrun.py build/mingw/tavisk.dll build/mingw/clientsim.exe \
+  build/mingw64/tavisk64.dll build/mingw64/clientsim.exe

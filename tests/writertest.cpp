@@ -138,8 +138,7 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
         std::string tagged =
             audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
         scratchfile r(tagged, "replace.mp3");
-        EXPECT_EQ(0,
-                  inchild([&] { return writetag(plainpath(r.path()), newtag); }, false, 1060));
+        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(r.path()), newtag); }, false, 1060));
         EXPECT_EQ(tagged, r.bytes());
     }
 

@@ -16,7 +16,7 @@ struct loadinfo {
     DWORD mBytes;
 };
 
-constexpr int datasize = 900; // the floor every version of the client gives
+constexpr int datasize = 900;  // the floor every version of the client gives
 constexpr int returnsdata = 3; // the command result: data holds the value $dll() returns
 constexpr int guardsize = 64;
 

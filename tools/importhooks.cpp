@@ -85,8 +85,7 @@ HANDLE WINAPI hookcreatefilew(LPCWSTR name, DWORD access, DWORD share,
 {
     if (winnames) {
         lstrcpynW(lastname, name, 32768);
-        bool prefixed =
-            name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\';
+        bool prefixed = name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\';
         if (lstrlenW(name) >= MAX_PATH && !prefixed) {
             SetLastError(ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;

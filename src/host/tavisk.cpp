@@ -78,8 +78,7 @@ extern "C" void __stdcall LoadDll(loadinfo *info)
     }
     AcquireSRWLockExclusive(&sectionlock);
     if (!sharedmap) {
-        sharedmap =
-            CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");
+        sharedmap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, "mIRC");
         if (sharedmap)
             sharedview = MapViewOfFile(sharedmap, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     }

@@ -87,8 +87,8 @@ static wchar_t *widename(const pathname &path, UINT codepage, namebuf &wide)
     DWORD strict = codepage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
     // a length of -1 converts the zero byte too; an explicit one does not
     int ends = path.length == pathtozero ? 0 : 1;
-    int n = MultiByteToWideChar(codepage, strict, path.bytes, path.length, wide.local,
-                                MAX_PATH - ends);
+    int n =
+        MultiByteToWideChar(codepage, strict, path.bytes, path.length, wide.local, MAX_PATH - ends);
     wchar_t *name = wide.local;
     if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
         int count = MultiByteToWideChar(codepage, strict, path.bytes, path.length, NULL, 0);
@@ -145,16 +145,15 @@ static HANDLE handleof(rawfile f)
 
 rawfile rawopenread(const pathname &path)
 {
-    return openexisting(path, GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return openexisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 rawfile rawopenwrite(const pathname &path)
 {
     // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
     // nobody writes into it while the block goes in
-    rawfile f = openexisting(path, GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_DELETE);
+    rawfile f =
+        openexisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
     // NUL, CON, a pipe: opened, they swallow the block and report success
     if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
         CloseHandle(handleof(f));

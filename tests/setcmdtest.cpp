@@ -3,6 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "scratchfile.h"
@@ -24,6 +26,7 @@ std::string setreply(const std::string &line, textmode mode = textcodepage)
 void freshmodule()
 {
     memset(&pendingtag, 0, sizeof pendingtag);
+    pendinggiven = 0;
 }
 
 // Sets all six required fields.
@@ -110,14 +113,17 @@ TEST(setcommand, keywordsarelowercaseprefixes)
         {"y\xe9"
          "ar x",
          nullptr},
+        {"album x", pendingtag.album},
+        {"albums x", pendingtag.album},
+        {"albu x", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         freshmodule();
         std::string reply = setreply(c.line);
         EXPECT_EQ(c.field ? "x" : c.line, reply);
-        for (const char *field :
-             {pendingtag.title, pendingtag.artist, pendingtag.year, pendingtag.comment})
+        for (const char *field : {pendingtag.title, pendingtag.artist, pendingtag.album,
+                                  pendingtag.year, pendingtag.comment})
             EXPECT_EQ(field == c.field ? "x" : "", std::string(field));
     }
     freshmodule();
@@ -137,8 +143,8 @@ TEST(setcommand, unknownkeywordleavesthetextandthetag)
 {
     setreply("title Kept");
     std::string before = pendingbytes();
-    for (const char *line : {"Title x", " title x", "album Disc", "hello world", "TRACK 5", "se x",
-                             "ti x", "\xff\xfe x", "comm x"}) {
+    for (const char *line : {"Title x", " title x", "alb Disc", "hello world", "TRACK 5", "se x",
+                             "ti x", "\xff\xfe x", "comm x", "loa x", "remov x", "wh x"}) {
         EXPECT_EQ(line, setreply(line));
         EXPECT_EQ(before, pendingbytes()) << line;
     }
@@ -253,29 +259,184 @@ TEST(setcommand, trackandgenre)
     }
 }
 
-TEST(setcommand, setneedsallsixfields)
+TEST(setcommand, setneedsallsixfieldsgiven)
 {
     scratchfile f(audio(500));
+    std::string set = std::string("set ") + f.path();
     freshmodule();
-    EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
+    EXPECT_EQ("E:ITEMS_NOT_SET", setreply(set));
+    EXPECT_EQ("not given yet: title, artist, year, comment, track, genre", setreply("why"));
     fillpending();
+    // a value of 0 leaves the track or genre not given, a name tavisk does not know too
     const struct {
         const char *unset;
         const char *restore;
-    } fields[] = {{"track 0", "track 5"}, {"genre 0", "genre 17"}, {"track 256", "track 5"}};
+        const char *why;
+    } fields[] = {{"track 0", "track 5", "not given yet: track"},
+                  {"genre 0", "genre 17", "not given yet: genre"},
+                  {"genre Jazzy", "genre 17", "not given yet: genre"},
+                  {"track 256", "track 5", "not given yet: track"}};
     for (const auto &field : fields) {
         SCOPED_TRACE(field.unset);
         setreply(field.unset);
-        EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
+        EXPECT_EQ("E:ITEMS_NOT_SET", setreply(set));
+        EXPECT_EQ(field.why, setreply("why"));
         setreply(field.restore);
     }
-    for (char *text : {pendingtag.title, pendingtag.artist, pendingtag.year, pendingtag.comment}) {
-        char first = text[0];
-        text[0] = 0;
-        EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + f.path()));
-        text[0] = first;
-    }
     EXPECT_EQ(audio(500), f.bytes()); // no file was touched
+    // given is what a command said, not what the first byte holds: NULL gives an
+    // empty field, and an empty title with it
+    for (const char *line : {"title NULL", "artist NULL", "year NULL", "comment NULL",
+                             "track NULL", "genre NULL"})
+        setreply(line);
+    EXPECT_EQ("S:DONE", setreply(set));
+    taginfo empty = makerecord("", "", "", "", "", 0, nogenre);
+    EXPECT_EQ(audio(500) + blockof(empty), f.bytes());
+}
+
+TEST(setcommand, nullemptieseveryfield)
+{
+    freshmodule();
+    fillpending();
+    setreply("album Disc");
+    // what a read shows for each empty field, so that a read reply sent back field
+    // by field writes the same tag
+    const struct {
+        const char *line;
+        const char *reply;
+    } cases[] = {{"title NULL", "NULL"},   {"artist NULL", "NULL"},  {"album NULL", "NULL"},
+                 {"year NULL", "NULL"},    {"comment NULL", "NULL"}, {"track NULL", "NULL"},
+                 {"genre NULL", "Unknown"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.reply, setreply(c.line)) << c.line;
+    taginfo empty = makerecord("", "", "", "", "", 0, nogenre);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(&empty), sizeof empty), pendingbytes());
+    EXPECT_EQ(givenall, pendinggiven);
+    // only NULL in capitals: anything else is text
+    for (const char *line : {"title null", "title NULLs", "title  NULL "})
+        EXPECT_NE("NULL", setreply(line)) << line;
+}
+
+TEST(setcommand, albumgivenorkept)
+{
+    freshmodule();
+    fillpending();
+    scratchfile kept(audio(300) + block("Old", "", "Old Album"), "kept.mp3");
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + kept.path()));
+    EXPECT_EQ(blockof(makerecord("Song", "Band", "Old Album", "2001", "Fine", 5, 17)),
+              kept.bytes().substr(300));
+    EXPECT_EQ("Kind of Blue", setreply("album Kind of Blue"));
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + kept.path()));
+    EXPECT_EQ(blockof(makerecord("Song", "Band", "Kind of Blue", "2001", "Fine", 5, 17)),
+              kept.bytes().substr(300));
+    EXPECT_EQ("NULL", setreply("album NULL"));
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + kept.path()));
+    EXPECT_EQ(blockof(makerecord("Song", "Band", "", "2001", "Fine", 5, 17)),
+              kept.bytes().substr(300));
+    EXPECT_EQ(std::string(30, 'A'), setreply("album " + std::string(31, 'A')));
+}
+
+TEST(setcommand, loadthensetwritesthesamebytes)
+{
+    // blocks no field command could make: an ID3v1.0 comment of 30 characters,
+    // blank padding, bytes past a field's zero, bytes that are no text, genre 0 and 148
+    std::string v10 = block("Title", "Artist", "Album", "1999") ;
+    v10.replace(97, 30, "A comment of thirty characters");
+    std::string junk = block("T", "\x81\x8d\x8f\x90\x9d", "", "19\xff"
+                                                                     "9",
+                             "c", 3, 148);
+    junk.replace(5, 10, "junk after");
+    const std::string blocks[] = {
+        v10,
+        block("Padded", "With blanks", "Album", "2000", "Comment", 7, 0, ' '),
+        junk,
+        block("", "", "", "", "", 0, 0),
+        block("Lower", "", "", "", "", 1, 255),
+    };
+    for (const std::string &b : blocks) {
+        SCOPED_TRACE(b);
+        freshmodule();
+        scratchfile f(audio(200) + b);
+        std::string load = setreply(std::string("load ") + f.path());
+        char want[900];
+        strcpy(want, f.path());
+        readcommand(want, textcodepage);
+        EXPECT_EQ(want, load);
+        EXPECT_EQ(givenall, pendinggiven);
+        EXPECT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
+        EXPECT_EQ(audio(200) + b, f.bytes());
+        // and a field changed after it is stored by the usual rules, alone
+        EXPECT_EQ("New", setreply("title New"));
+        EXPECT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
+        std::string changed = b;
+        changed.replace(3, 30, std::string("New") + std::string(27, '\0'));
+        EXPECT_EQ(audio(200) + changed, f.bytes());
+    }
+}
+
+TEST(setcommand, loadofafilewithouttag)
+{
+    freshmodule();
+    fillpending();
+    std::string before = pendingbytes();
+    scratchfile f(audio(300));
+    EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path()));
+    EXPECT_EQ("the file has no ID3v1 tag", setreply("why"));
+    EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path() + ".missing"));
+    EXPECT_EQ("the file does not exist", setreply("why"));
+    EXPECT_EQ(before, pendingbytes());
+    EXPECT_EQ(givenforset, pendinggiven);
+}
+
+TEST(setcommand, removetakestheblockoff)
+{
+    freshmodule();
+    std::string ape = std::string("APETAGEX") + std::string(123, 'a');
+    const struct {
+        std::string before;
+        const char *reply;
+        std::string after;
+        const char *why;
+    } cases[] = {
+        {audio(400) + block("Old"), "S:DONE", audio(400), nullptr},
+        {audio(400) + block("One") + block("Two"), "S:DONE", audio(400) + block("One"), nullptr},
+        {block("Only"), "S:DONE", "", nullptr},
+        {audio(400), "E:NO_TAG", audio(400), "the file has no ID3v1 tag"},
+        {audio(50), "E:NO_TAG", audio(50), "the file has no ID3v1 tag"},
+        {audio(400) + ape, "E:NO_TAG", audio(400) + ape, "the file has no ID3v1 tag"},
+    };
+    for (const auto &c : cases) {
+        scratchfile f(c.before);
+        EXPECT_EQ(c.reply, setreply(std::string("remove ") + f.path()));
+        EXPECT_EQ(c.after, f.bytes());
+        if (c.why) {
+            EXPECT_EQ(c.why, setreply("why"));
+        }
+    }
+    EXPECT_EQ("E:FAILURE", setreply("remove /no/such/file.mp3"));
+    EXPECT_EQ("the file does not exist", setreply("why"));
+    EXPECT_EQ("E:FAILURE", setreply(std::string("removes ") + testing::TempDir()));
+    EXPECT_EQ("the path is a folder", setreply("why"));
+    EXPECT_EQ("E:FAILURE", setreply("remove /dev/null"));
+    EXPECT_EQ("the path is a device", setreply("why"));
+    EXPECT_EQ(0, pendinggiven);
+}
+
+TEST(setcommand, whysaysthelastfailure)
+{
+    // each thread its own: a failure on one never answers another's why
+    freshmodule();
+    std::string first, second;
+    std::thread a([&] { setreply("title"); first = setreply("why"); });
+    a.join();
+    std::thread b([&] { second = setreply("why"); });
+    b.join();
+    EXPECT_EQ("no value after the keyword", first);
+    EXPECT_EQ("no error", second);
+    // replies that succeed leave the last failure as it was
+    setreply("year");
+    setreply("title x");
+    EXPECT_EQ("no value after the keyword", setreply("whys anything"));
 }
 
 TEST(setcommand, writesthependingtagtomanyfiles)

@@ -131,7 +131,20 @@ TEST(genres, namesbycodeandcodesbyname)
     EXPECT_EQ(67, genrecode("Psychedelic"));
     EXPECT_EQ(133, genrecode("worldbeat"));
     EXPECT_EQ(133, genrecode("Afro-Punk"));
-    for (const char *other : {"", " ", "Jaz", "Jazzz", "Ja zz", "Abstract", "J\xe1zz", "Jazz\t"})
+    // names as people write them: blanks of any kind anywhere, the marks - / . '
+    const struct {
+        const char *name;
+        int code;
+    } written[] = {
+        {"Hip Hop", 7},      {"hiphop", 7},          {"R & B", 14},       {"Synth-pop", 147},
+        {"J-Pop", 146},      {"Humor", 100},         {"Rock\t", 17},      {"Rock\xa0", 17},
+        {"\xc2\xa0Rock", 17}, {"Rock  & Roll", 78},   {"jazz + funk", 29}, {"Pop / Funk", 62},
+        {"Ja zz", 8},        {"drum'n bass", -1},    {"Lo Fi", 71},       {"alt rock", 40},
+        {"Rock'n'Roll", -1}, {"Trip - Hop", 27},     {"Euro House", 124}, {"Post Punk", 175},
+    };
+    for (const auto &w : written)
+        EXPECT_EQ(w.code, genrecode(w.name)) << w.name;
+    for (const char *other : {"", " ", "-", "Jaz", "Jazzz", "Abstract", "J\xe1zz", "Jazz+"})
         EXPECT_EQ(-1, genrecode(other)) << other;
 }
 

@@ -23,7 +23,7 @@ TEST(writetag, undothatfailsleavesthepartwritten)
     std::string old = block("Old", "Old", "", "1999", "Old", 2, 3, ' ');
     scratchfile r(audio(700) + old, "replace.mp3");
     cutwritesafter(64);
-    EXPECT_FALSE(writetag(plainpath(r.path()), newtag));
+    EXPECT_EQ(writeleftpart, writetag(plainpath(r.path()), newtag, true));
     clearfaults();
     std::string written = blockof(newtag).replace(63, 30, old.substr(63, 30)); // the album kept
     EXPECT_EQ(audio(700) + written.substr(0, 64) + old.substr(64), r.bytes());
@@ -32,14 +32,14 @@ TEST(writetag, undothatfailsleavesthepartwritten)
     scratchfile a(audio(700), "append.mp3");
     cutwritesafter(50);
     failnexttruncate();
-    EXPECT_FALSE(writetag(plainpath(a.path()), newtag));
+    EXPECT_EQ(writeleftpart, writetag(plainpath(a.path()), newtag, true));
     clearfaults();
     EXPECT_EQ(audio(700) + blockof(newtag).substr(0, 50), a.bytes());
 
     // and where the undo works, through the same seam, nothing is left
     scratchfile b(audio(700), "undone.mp3");
     cutwritesafter(50);
-    EXPECT_FALSE(writetag(plainpath(b.path()), newtag));
+    EXPECT_EQ(writerefused, writetag(plainpath(b.path()), newtag, true));
     clearfaults();
     EXPECT_EQ(audio(700), b.bytes());
 }
@@ -53,13 +53,13 @@ TEST(writetag, endthatcannotbereadisleftalone)
         std::string before = audio(500) + block("Old");
         scratchfile f(before);
         seek ? failnextseek() : cutnextread();
-        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
+        EXPECT_EQ(writeunread, writetag(plainpath(f.path()), newtag, true));
         clearfaults();
         EXPECT_EQ(before, f.bytes());
-        // the reader shows no tag where it could not read one
+        // nor does the reader take it for no tag
         taginfo tag;
         seek ? failnextseek() : cutnextread();
-        EXPECT_EQ(tagabsent, readtag(plainpath(f.path()), tag));
+        EXPECT_EQ(tagunread, readtag(plainpath(f.path()), tag));
         clearfaults();
     }
 }
@@ -71,7 +71,7 @@ TEST(writetag, closethatfailsafterawholewrite)
     for (std::string before : {audio(600), audio(600) + block("Old")}) {
         scratchfile f(before);
         failnextclose();
-        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
+        EXPECT_EQ(writeunclosed, writetag(plainpath(f.path()), newtag, true));
         EXPECT_EQ(audio(600) + blockof(newtag), f.bytes());
     }
     // the reader has nothing to lose: a failed close does not change its answer
@@ -90,7 +90,7 @@ TEST(writetag, filethatgrowsduringthewriteisleftalone)
     for (std::string before : {audio(1000), audio(1000) + block("Old")}) {
         scratchfile f(before);
         growonnextread(f.path(), chunk.data(), static_cast<int>(chunk.size()));
-        EXPECT_FALSE(writetag(plainpath(f.path()), newtag));
+        EXPECT_EQ(writemoved, writetag(plainpath(f.path()), newtag, true));
         EXPECT_EQ(before + chunk, f.bytes());
     }
 }

@@ -52,7 +52,7 @@ TEST(writetag, replacesablockorappendsone)
     for (const writecase &c : cases) {
         SCOPED_TRACE(c.name);
         scratchfile f(c.before);
-        ASSERT_TRUE(writetag(plainpath(f.path()), given));
+        ASSERT_EQ(writedone, writetag(plainpath(f.path()), given, true));
         std::string after = f.bytes();
         ASSERT_EQ(c.keep + 128, after.size());
         EXPECT_EQ(c.before.substr(0, c.keep), after.substr(0, c.keep));
@@ -64,8 +64,8 @@ TEST(writetag, secondwritereplacesthefirst)
 {
     std::string before = audio(3000);
     scratchfile f(before);
-    ASSERT_TRUE(writetag(plainpath(f.path()), makerecord("One", "", "", "", "", 1, 1)));
-    ASSERT_TRUE(writetag(plainpath(f.path()), newtag));
+    ASSERT_EQ(writedone, writetag(plainpath(f.path()), makerecord("One", "", "", "", "", 1, 1), true));
+    ASSERT_EQ(writedone, writetag(plainpath(f.path()), newtag, true));
     EXPECT_EQ(before + blockof(newtag), f.bytes());
 }
 
@@ -74,7 +74,7 @@ TEST(writetag, writtenblockreadsback)
     std::string c29(29, 'z');
     taginfo full = makerecord(std::string(30, 't').c_str(), "A", "", "1", c29.c_str(), 255, 255);
     scratchfile f(audio(700));
-    ASSERT_TRUE(writetag(plainpath(f.path()), full));
+    ASSERT_EQ(writedone, writetag(plainpath(f.path()), full, true));
     taginfo back;
     ASSERT_EQ(1, readtag(plainpath(f.path()), back));
     EXPECT_EQ(0, memcmp(&full, &back, sizeof full));
@@ -83,15 +83,15 @@ TEST(writetag, writtenblockreadsback)
 TEST(writetag, onlyexistingregularfilesarewritten)
 {
     std::string path = testing::TempDir() + "never-made.mp3";
-    EXPECT_FALSE(writetag(plainpath(path.c_str()), newtag));
+    EXPECT_EQ(writeunopened, writetag(plainpath(path.c_str()), newtag, true));
     EXPECT_NE(0, access(path.c_str(), F_OK));
-    EXPECT_FALSE(writetag(plainpath(testing::TempDir().c_str()), newtag)); // a directory
-    EXPECT_FALSE(writetag(plainpath("/dev/null"), newtag));
+    EXPECT_EQ(writeunopened, writetag(plainpath(testing::TempDir().c_str()), newtag, true)); // a directory
+    EXPECT_EQ(writeunopened, writetag(plainpath("/dev/null"), newtag, true));
     // a FIFO nobody reads: refused at once, without waiting for a reader
     std::string fifo = testing::TempDir() + "tavisk-fifo";
     unlink(fifo.c_str());
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    EXPECT_FALSE(writetag(plainpath(fifo.c_str()), newtag));
+    EXPECT_EQ(writeunopened, writetag(plainpath(fifo.c_str()), newtag, true));
     unlink(fifo.c_str());
 }
 
@@ -102,11 +102,11 @@ TEST(writetag, filereplacedbetweenwritesisjudgedafresh)
     // untagged one gets a block appended, and no byte of audio is lost
     std::string songaudio = audio(2500), otheraudio = audio(1700);
     scratchfile song(songaudio, "song.mp3");
-    ASSERT_TRUE(writetag(plainpath(song.path()), newtag));
+    ASSERT_EQ(writedone, writetag(plainpath(song.path()), newtag, true));
     for (const std::string &replacement : {otheraudio, otheraudio + block("Other", "", "Kept")}) {
         scratchfile other(replacement, "other.mp3");
         ASSERT_EQ(0, rename(other.path(), song.path()));
-        ASSERT_TRUE(writetag(plainpath(song.path()), newtag));
+        ASSERT_EQ(writedone, writetag(plainpath(song.path()), newtag, true));
         bool tagged = replacement.size() > otheraudio.size();
         EXPECT_EQ(otheraudio + blockof(withalbum(newtag, tagged ? "Kept" : "")), song.bytes());
     }
@@ -117,7 +117,7 @@ TEST(writetag, readonlyfileisleftasitwas)
     for (std::string before : {audio(900), audio(900) + block("Old")}) {
         scratchfile f(before);
         f.setreadonly();
-        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(f.path()), newtag); }, true));
+        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(f.path()), newtag, true) == writedone; }, true));
         EXPECT_EQ(before, f.bytes());
     }
 }
@@ -127,7 +127,7 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     // appending: the limit lets 50 of the 128 bytes through
     std::string untagged = audio(1000);
     scratchfile a(untagged, "append.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(a.path()), newtag); }, false, 1050));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(a.path()), newtag, true) == writedone; }, false, 1050));
     EXPECT_EQ(untagged, a.bytes());
 
     // replacing in a file that already exceeds the limit: the write reaches
@@ -138,13 +138,13 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
         std::string tagged =
             audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
         scratchfile r(tagged, "replace.mp3");
-        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(r.path()), newtag); }, false, 1060));
+        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(r.path()), newtag, true) == writedone; }, false, 1060));
         EXPECT_EQ(tagged, r.bytes());
     }
 
     // nothing at all can be written
     scratchfile z(untagged, "zero.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(z.path()), newtag); }, false, 1000));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(z.path()), newtag, true) == writedone; }, false, 1000));
     EXPECT_EQ(untagged, z.bytes());
 }
 
@@ -159,8 +159,8 @@ TEST(writetag, filepast4gib)
     ASSERT_EQ(10, pwrite(fd, head, 10, 0));
     close(fd);
 
-    ASSERT_TRUE(writetag(plainpath(f.path()), newtag)); // appends
-    ASSERT_TRUE(writetag(plainpath(f.path()), newtag)); // replaces
+    ASSERT_EQ(writedone, writetag(plainpath(f.path()), newtag, true)); // appends
+    ASSERT_EQ(writedone, writetag(plainpath(f.path()), newtag, true)); // replaces
     struct stat st;
     ASSERT_EQ(0, stat(f.path(), &st));
     EXPECT_EQ(size + 128, st.st_size);

@@ -5,6 +5,7 @@
 
 #include "../tag/reader.h"
 #include "../tag/taginfo.h"
+#include "failure.h"
 
 // Copies the n bytes of text to out; returns the end.
 static char *put(char *out, const char *text, size_t n)
@@ -69,14 +70,8 @@ static char *puttrack(char *out, unsigned char track)
     return out;
 }
 
-void readcommand(char *data, textmode mode)
+void replytag(const taginfo &tag, char *data, textmode mode)
 {
-    taginfo tag;
-    if (readtag(pathof(data, mode), tag) != tagfound) {
-        strcpy(data, "E:NO_TAG");
-        return;
-    }
-    // the path in data has been used; the reply goes over it, field by field
     char *out = putfield(data, tag.title, mode);
     out = putfield(out, tag.artist, mode);
     out = putfield(out, tag.album, mode);
@@ -88,4 +83,17 @@ void readcommand(char *data, textmode mode)
     out = putfield(out, tag.year, mode);
     out = putfield(out, tag.comment, mode);
     out[-1] = 0; // the comment's separator becomes the reply's end
+}
+
+void readcommand(char *data, textmode mode)
+{
+    taginfo tag;
+    tagstatus status = readtag(pathof(data, mode), tag);
+    if (status != tagfound) {
+        notereadfailure(status);
+        strcpy(data, "E:NO_TAG");
+        return;
+    }
+    // the path in data has been used; the reply goes over it, field by field
+    replytag(tag, data, mode);
 }

@@ -1,6 +1,7 @@
 // readcmd.h - the read command: a file's tag as one line of seven fields
 #pragma once
 
+#include "../tag/taginfo.h"
 #include "clienttext.h"
 
 // The byte between two fields of the read command's reply.
@@ -12,7 +13,11 @@ constexpr char fieldseparator = 0x01;
 // field as "NULL", genre 0 and codes past the table as "Unknown", track 0
 // as "NULL"; each text as showtext gives it, with the byte 0x01 as a space,
 // so a reply with a tag always has exactly seven fields), or "E:NO_TAG" when the file
-// has no tag or cannot be opened. The reply is at most 155 bytes in
+// has no tag or cannot be opened (noted for why: see failure.h). The reply is at most 155 bytes in
 // textcodepage mode and 401 in textutf8 mode, plus its zero byte; data must
 // hold that many. The file is never written.
 void readcommand(char *data, textmode mode);
+
+// Writes over data the reply line of readcommand for tag, as mode says;
+// data must hold as many bytes as readcommand's.
+void replytag(const taginfo &tag, char *data, textmode mode);

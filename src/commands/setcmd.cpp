@@ -6,41 +6,62 @@
 #include <string.h>
 
 #include "../platform/taglock.h"
+#include "../tag/reader.h"
 #include "../tag/writer.h"
+#include "failure.h"
+#include "readcmd.h"
 
 taginfo pendingtag;
+unsigned pendinggiven;
 
-// What a keyword does: store a text field, the track or the genre, or write.
-enum keyword { keytext, keytrack, keygenre, keyset };
+// What a keyword does: store a text field, the track or the genre; write,
+// load or remove a block; say why.
+enum keyword { keytext, keytrack, keygenre, keyset, keyload, keyremove, keywhy };
 
-// Field capacities in stored bytes. A comment that fills byte 125 makes
-// other readers take the block for ID3v1.0 and lose the track, so one that
-// does not fit whole is cut to 28; one of exactly 29 is kept, at that cost.
+// A comment that fills byte 125 makes other readers take the block for
+// ID3v1.0 and lose the track, so one that does not fit whole is cut to 28;
+// one of exactly 29 is kept, at that cost.
 constexpr int commentcut = commentwidth - 2;
 
 // The part of each keyword that must match; what follows it on the line
 // may be anything up to the space ("titles", "settings"), and a shorter
-// form ("art") is no keyword. Tried in this order. A text field's entry
-// names where it lies in the pending tag, its width (it holds one byte
-// less) and the bytes a value that does not fit whole is cut to.
+// form ("art") is no keyword. Tried in this order. A field's entry names
+// its given mark and, for a text, where it lies in the pending tag, its
+// width (it holds one byte less) and the bytes a value that does not fit
+// whole is cut to.
 struct keyentry {
     const char *prefix;
     keyword key;
+    unsigned given;
     size_t offset;
     int width;
     int cut;
 };
+#define TEXTFIELD(name) offsetof(taginfo, name), name##width
 static const keyentry keywords[] = {
-    {"title", keytext, offsetof(taginfo, title), titlewidth, titlewidth - 1},
-    {"track", keytrack, 0, 0, 0},
-    {"artis", keytext, offsetof(taginfo, artist), artistwidth, artistwidth - 1},
-    {"year", keytext, offsetof(taginfo, year), yearwidth, yearwidth - 1},
-    {"genre", keygenre, 0, 0, 0},
-    {"comment", keytext, offsetof(taginfo, comment), commentwidth, commentcut},
-    {"set", keyset, 0, 0, 0},
+    {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1},
+    {"track", keytrack, giventrack, 0, 0, 0},
+    {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1},
+    {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1},
+    {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1},
+    {"genre", keygenre, givengenre, 0, 0, 0},
+    {"comment", keytext, givencomment, TEXTFIELD(comment), commentcut},
+    {"set", keyset, 0, 0, 0, 0},
+    {"load", keyload, 0, 0, 0, 0},
+    {"remove", keyremove, 0, 0, 0, 0},
+    {"why", keywhy, 0, 0, 0, 0},
 };
+#undef TEXTFIELD
 
-int keycmp(const char *text, const char *key, int n)
+// The widest field's reply, shown as UTF-8, fits the room storefield gives it.
+static_assert(titlewidth >= artistwidth && titlewidth >= albumwidth && titlewidth >= yearwidth &&
+                  titlewidth >= commentwidth,
+              "the title is the widest text field");
+
+// Compares at most n bytes of text and key as unsigned values, stopping
+// after a zero byte both hold at the same place. Returns 0 if no pair
+// differs, else the first differing byte of text minus that of key.
+static int keycmp(const char *text, const char *key, int n)
 {
     for (int i = 0; i < n; i++) {
         unsigned char a = static_cast<unsigned char>(text[i]);
@@ -95,9 +116,15 @@ static unsigned char genreof(const char *value)
     return static_cast<unsigned char>(code < 0 ? 0 : code);
 }
 
-static bool allset(const taginfo &tag)
+static void reply(char *data, const char *text)
 {
-    return tag.title[0] && tag.track && tag.artist[0] && tag.year[0] && tag.genre && tag.comment[0];
+    strcpy(data, text);
+}
+
+static void fail(char *data, const char *text, failure f, unsigned fields = 0)
+{
+    notefailure(f, fields);
+    reply(data, text);
 }
 
 // The tag is taken whole under the lock and written from that copy, so a
@@ -106,15 +133,56 @@ static void writepending(char *data, const pathname &path)
 {
     locktag();
     taginfo tag = pendingtag;
+    unsigned given = pendinggiven;
     unlocktag();
-    if (!allset(tag)) {
-        strcpy(data, "E:ITEMS_NOT_SET");
+    if ((given & givenforset) != givenforset) {
+        fail(data, "E:ITEMS_NOT_SET", failnotgiven, givenforset & ~given);
         return;
     }
-    if (writetag(path, tag))
-        strcpy(data, "S:DONE");
-    else
-        strcpy(data, "E:FAILURE");
+    writeresult result = writetag(path, tag, !(given & givenalbum));
+    if (result != writedone) {
+        notewritefailure(result, false);
+        reply(data, "E:FAILURE");
+        return;
+    }
+    reply(data, "S:DONE");
+}
+
+// The file's block becomes the pending tag, every byte of it: a set that
+// follows writes the same 128 bytes back.
+static void loadpending(char *data, const pathname &path, textmode mode)
+{
+    taginfo tag;
+    tagstatus status = readtag(path, tag);
+    if (status != tagfound) {
+        notereadfailure(status);
+        reply(data, "E:NO_TAG");
+        return;
+    }
+    locktag();
+    pendingtag = tag;
+    pendinggiven = givenall;
+    unlocktag();
+    replytag(tag, data, mode);
+}
+
+static void removeblock(char *data, const pathname &path)
+{
+    writeresult result = removetag(path);
+    if (result == writedone) {
+        reply(data, "S:DONE");
+        return;
+    }
+    notewritefailure(result, true);
+    reply(data, result == writenoblock ? "E:NO_TAG" : "E:FAILURE");
+}
+
+// Puts text in data as a read shows it: the byte 0x01 as a space.
+static void replyshown(char *data, const char *text)
+{
+    for (; *text; text++)
+        *data++ = *text == 0x01 ? ' ' : *text;
+    *data = 0;
 }
 
 // Stores arg in the field k names and replies as a read will show it; the
@@ -122,37 +190,69 @@ static void writepending(char *data, const pathname &path)
 static void storefield(const keyentry &k, const char *arg, char *data, textmode mode)
 {
     char *pending = reinterpret_cast<char *>(&pendingtag);
+    bool empty = strcmp(arg, emptyvalue) == 0;
     if (k.key == keytext) {
         char *field = pending + k.offset;
         int capacity = k.width - 1;
-        if (!storetext(field, k.width, capacity, arg, mode) && k.cut != capacity)
+        if (empty)
+            memset(field, 0, k.width);
+        else if (!storetext(field, k.width, capacity, arg, mode) && k.cut != capacity)
             storetext(field, k.width, k.cut, arg, mode);
+        pendinggiven |= k.given;
         char shown[showsize(titlewidth)];
-        strcpy(data, showtext(field, shown, mode));
-    } else if (k.key == keytrack) {
-        pendingtag.track = static_cast<unsigned char>(getnum(arg));
-        sprintf(data, "%d", pendingtag.track);
-    } else {
-        pendingtag.genre = genreof(arg);
-        strcpy(data, genrename(pendingtag.genre));
+        replyshown(data, field[0] ? showtext(field, shown, mode) : emptyvalue);
+        return;
     }
+    unsigned char value;
+    if (k.key == keytrack) {
+        value = empty ? 0 : static_cast<unsigned char>(getnum(arg));
+        pendingtag.track = value;
+        if (empty)
+            reply(data, emptyvalue);
+        else
+            sprintf(data, "%d", value);
+    } else {
+        value = empty ? nogenre : genreof(arg);
+        pendingtag.genre = value;
+        reply(data, genrename(value));
+    }
+    // 0 is what an unset track or genre holds: such a value is not given
+    if (empty || value != 0)
+        pendinggiven |= k.given;
+    else
+        pendinggiven &= ~k.given;
 }
 
 void setcommand(char *data, textmode mode)
 {
+    const keyentry *k = findkeyword(data);
+    if (k && k->key == keywhy) {
+        whyreply(data);
+        return;
+    }
     char *arg = findargument(data);
     if (!arg) {
-        strcpy(data, "E:NO_ARGS");
+        fail(data, "E:NO_ARGS", failnoargs);
         return;
     }
     // the argument lies inside data, so every reply is taken from the
     // stored field or a local, never copied from arg over data
-    const keyentry *k = findkeyword(data);
-    if (k && k->key == keyset) {
+    if (!k)
+        return;
+    switch (k->key) {
+    case keyset:
         writepending(data, pathof(arg, mode));
-    } else if (k) {
+        break;
+    case keyload:
+        loadpending(data, pathof(arg, mode), mode);
+        break;
+    case keyremove:
+        removeblock(data, pathof(arg, mode));
+        break;
+    default:
         locktag();
         storefield(*k, arg, data, mode);
         unlocktag();
+        break;
     }
 }

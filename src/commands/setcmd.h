@@ -6,45 +6,71 @@
 #include "../tag/taginfo.h"
 #include "clienttext.h"
 
-// The tag being assembled. All zero when the module is loaded; each field
-// command replaces one field, and nothing in the module clears it (tests
-// do, to play a new load). In the module only setcommand uses it, under the
-// lock of taglock.h: each command is whole with respect to it, whatever
-// thread calls. It is one per module, so two scripts that fill fields at
-// the same time still mix their fields.
+// The tag being assembled, and which of its fields were given, as marks of
+// givenfield. All zero when the module is loaded; each field command
+// replaces one field, and nothing in the module clears them (tests do, to
+// play a new load). In the module only setcommand uses them, under the lock
+// of taglock.h: each command is whole with respect to them, whatever thread
+// calls. They are one per module, so two scripts that fill fields at the
+// same time still mix their fields.
 extern taginfo pendingtag;
+extern unsigned pendinggiven;
+
+enum givenfield {
+    giventitle = 1,
+    givenartist = 2,
+    givenalbum = 4,
+    givenyear = 8,
+    givencomment = 16,
+    giventrack = 32,
+    givengenre = 64
+};
+// What "set" needs; the album is optional.
+constexpr unsigned givenforset =
+    giventitle | givenartist | givenyear | givencomment | giventrack | givengenre;
+constexpr unsigned givenall = givenforset | givenalbum;
+
+// The value that empties a field.
+constexpr char emptyvalue[] = "NULL";
 
 // Runs the one command in data, from a client speaking as mode says, and
 // writes its reply over it. data holds a keyword and, after one or more
 // spaces, its argument:
-//   "title"/"artist" x   stores x (see storetext) in at most 30 bytes
+//   "title"/"artist"/"album" x  stores x (see storetext) in at most 30 bytes
 //   "comment" x          the same in 29 bytes; a value that does not fit
 //                        whole is cut to 28, keeping byte 125 for the track
 //   "year" x             the same in 4 bytes
-//                        each of these replies the stored field as the read
-//                        command shows it (see showtext)
-//   "track" n            stores getnum(n) mod 256, replies the stored byte
+//                        each of these marks the field given and replies
+//                        the stored field as the read command shows it (see
+//                        showtext), a byte 0x01 as a space
+//   "track" n            stores getnum(n) mod 256, given unless 0; replies
+//                        the stored number
 //   "genre" n|name       a value that begins with a digit or '-' stores
 //                        getnum(n) mod 256; another value that is a genre
-//                        name (see genrecode: any case, blanks around it,
-//                        other players' spellings, "Unknown" as 255) stores
-//                        its code; anything else stores 0. Replies the name
-//                        of the stored code ("Unknown" for 148 and 192 to 255)
-//   "set" path           writes pendingtag to path (see pathof): "S:DONE" or
-//                        "E:FAILURE";
-//                        "E:ITEMS_NOT_SET" unless title, track, artist,
-//                        year, genre and comment are all set
+//                        name (see genrecode) stores its code; anything
+//                        else stores 0. Given unless 0. Replies the name of
+//                        the stored code ("Unknown" for 148 and 192 to 255)
+//   any of these with the value "NULL" stores an empty field (track 0,
+//                        genre 255), marks it given and replies as a read
+//                        shows it: "NULL", or "Unknown" for the genre
+//   "set" path           writes pendingtag to path (see pathof); a block
+//                        replaced keeps its album unless one was given:
+//                        "S:DONE" or "E:FAILURE"; "E:ITEMS_NOT_SET" unless
+//                        all of givenforset are given
+//   "load" path          fills pendingtag from the file's block, every
+//                        field exactly as stored and all given, and replies
+//                        as the read command does; "E:NO_TAG" (nothing
+//                        changed) for a file without one
+//   "remove" path        takes the block off the file (see removetag):
+//                        "S:DONE", "E:NO_TAG" or "E:FAILURE"
+//   "why"                needs no argument: replies why this thread's last
+//                        "E:" reply was given (see failure.h)
 // A keyword matches when the line begins with its prefix in small letters
 // (see keywords in setcmd.cpp: "artis" is enough, "settle" is "set"). No
 // argument replies "E:NO_ARGS" whatever the first word; an unknown keyword
-// leaves data as it is. data must hold 91 bytes at least: the longest
-// reply, a title or artist of 30 code page bytes shown as UTF-8.
+// leaves data as it is. Every "E:" reply notes its reason for why. data
+// must hold 402 bytes at least: the longest reply, a load's.
 void setcommand(char *data, textmode mode);
-
-// Compares at most n bytes of text and key as unsigned values, stopping
-// after a zero byte both hold at the same place. Returns 0 if no pair
-// differs, else the first differing byte of text minus that of key.
-int keycmp(const char *text, const char *key, int n);
 
 // Reads an optional '-' and then decimal digits up to the first non-digit;
 // no other sign, no spaces. Returns the value in 32-bit two's complement,

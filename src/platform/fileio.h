@@ -45,3 +45,17 @@ int rawtruncate(rawfile f, int64_t size);
 
 // Closes f. Returns 0, or -1 if the system reports an error on close.
 int rawclose(rawfile f);
+
+// Why an open of this layer failed, as far as a script can act on it.
+enum rawerror {
+    rawmissing,  // no file of that name, or no such folder on the way to it
+    rawfolder,   // the name is a folder
+    rawdevice,   // a device, pipe or console, which rawopenwrite refuses
+    rawreadonly, // the file is read-only, or the system denies writing it
+    rawheld,     // another program has it open in a way that excludes this one
+    rawother     // anything else (a name too long, no text of the code page, ...)
+};
+
+// Returns why the last rawopenread or rawopenwrite of this thread failed;
+// only meaningful right after the failure, before any other system call.
+rawerror rawlasterror();

@@ -22,8 +22,10 @@ static rawfile openexisting(const pathname &path, int flags)
     char copy[PATH_MAX];
     const char *name = path.bytes;
     if (path.length != pathtozero) {
-        if (path.length >= PATH_MAX)
-            return rawnone; // the system would refuse it as too long
+        if (path.length >= PATH_MAX) {
+            errno = ENAMETOOLONG; // as the system would refuse it
+            return rawnone;
+        }
         memcpy(copy, path.bytes, path.length);
         copy[path.length] = 0;
         name = copy;
@@ -66,6 +68,7 @@ rawfile rawopenwrite(const pathname &path)
     rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
     if (f != rawnone && !isregular(static_cast<int>(f))) {
         filecalls.close(static_cast<int>(f));
+        errno = ENODEV;
         return rawnone;
     }
     return f;
@@ -121,4 +124,26 @@ int rawclose(rawfile f)
 {
     // after EINTR the descriptor is gone on Linux: do not close it twice
     return filecalls.close(static_cast<int>(f)) == 0 || errno == EINTR ? 0 : -1;
+}
+
+rawerror rawlasterror()
+{
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return rawmissing;
+    case EISDIR:
+        return rawfolder;
+    case ENODEV:
+    case ENXIO:
+        return rawdevice;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return rawreadonly;
+    case ETXTBSY:
+        return rawheld;
+    default:
+        return rawother;
+    }
 }

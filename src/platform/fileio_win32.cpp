@@ -107,10 +107,19 @@ static HANDLE openname(const pathname &path, UINT codepage, DWORD access, DWORD 
     namebuf wide = {}, full = {};
     HANDLE h = INVALID_HANDLE_VALUE;
     wchar_t *name = widename(path, codepage, wide);
-    if (name)
-        h = CreateFileW(longform(name, full), access, share, NULL, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, NULL);
+    const wchar_t *opened = name ? longform(name, full) : NULL;
+    if (opened)
+        h = CreateFileW(opened, access, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     DWORD error = GetLastError();
+    // Windows says "access denied" for a folder, a read-only file and a file
+    // its rights forbid alike; the attributes tell the first two apart
+    if (opened && h == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+        DWORD attributes = GetFileAttributesW(opened);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            error = ERROR_DIRECTORY;
+        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            error = ERROR_WRITE_PROTECT;
+    }
     release(full);
     release(wide);
     SetLastError(error);
@@ -157,6 +166,7 @@ rawfile rawopenwrite(const pathname &path)
     // NUL, CON, a pipe: opened, they swallow the block and report success
     if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
         CloseHandle(handleof(f));
+        SetLastError(ERROR_BAD_FILE_TYPE);
         return rawnone;
     }
     return f;
@@ -200,4 +210,27 @@ int rawtruncate(rawfile f, int64_t size)
 int rawclose(rawfile f)
 {
     return CloseHandle(handleof(f)) ? 0 : -1;
+}
+
+rawerror rawlasterror()
+{
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+        return rawmissing;
+    case ERROR_DIRECTORY:
+        return rawfolder;
+    case ERROR_BAD_FILE_TYPE:
+        return rawdevice;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_ACCESS_DENIED:
+        return rawreadonly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return rawheld;
+    default:
+        return rawother;
+    }
 }

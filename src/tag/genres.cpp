@@ -211,7 +211,7 @@ static const struct {
     {"Fast-Fusion", 84},     {"Avant-garde", 90},      {"Psychedelic Rock", 93},
     {"Tango", 113},          {"Rhythmic Soul", 118},   {"A Cappella", 123},
     {"Dancehall", 125},      {"Hardcore Techno", 129}, {"Afro-Punk", 133},
-    {"Worldbeat", 133},      {"Thrash Metal", 144},
+    {"Worldbeat", 133},      {"Thrash Metal", 144},    {"Humor", 100},
 };
 
 static_assert(sizeof genres / sizeof genres[0] == genrecount, "one name for each code 0 to 191");
@@ -225,21 +225,37 @@ const char *genrename(int code)
     return genres[code];
 }
 
-static char lower(char c)
+static unsigned char lower(unsigned char c)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// True if name, without the blanks around it, is key in any case.
+// The length of what name ignores at s: a blank (space, tab, a no-break
+// space as code page 1252 or UTF-8 writes it) or one of the marks that
+// spellings of one name differ by ("Hip Hop", "Hip-Hop", "Alt. Rock", "R & B");
+// 0 for anything else.
+static int ignored(const unsigned char *s)
+{
+    if (*s == ' ' || *s == '\t' || *s == 0xA0 || *s == '-' || *s == '/' || *s == '.' || *s == '\'')
+        return 1;
+    return s[0] == 0xC2 && s[1] == 0xA0 ? 2 : 0;
+}
+
+// True if name is key, compared without regard to the case of ASCII letters
+// and to what ignored() skips, anywhere in either.
 static bool namematches(const char *name, const char *key)
 {
-    while (*name == ' ')
-        name++;
-    while (*key && lower(*key) == lower(*name))
-        key++, name++;
-    while (*name == ' ')
-        name++;
-    return *key == 0 && *name == 0;
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(name);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(key);
+    for (;;) {
+        while (int n = ignored(a))
+            a += n;
+        while (int n = ignored(b))
+            b += n;
+        if (*a == 0 || *b == 0 || lower(*a) != lower(*b))
+            return *a == 0 && *b == 0;
+        a++, b++;
+    }
 }
 
 int genrecode(const char *name)

@@ -45,6 +45,5 @@ tagstatus readtag(const pathname &path, taginfo &tag)
     rawclose(f);
     if (status == tagfound)
         decodetag(block, tag);
-    // to a reader an end it cannot read holds no tag
-    return status == tagunread ? tagabsent : status;
+    return status;
 }

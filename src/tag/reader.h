@@ -9,15 +9,16 @@ enum tagstatus {
     tagfound = 1,     // the file ends in a block; it has been decoded
     tagabsent = 0,    // the file opened but carries no block
     tagunopened = -1, // the file cannot be opened for reading
-    tagunread = -2    // findblock only: the system refused to position or read
+    tagunread = -2    // the system refused to position the file or to read its end
 };
 
 // Reads the ID3v1 block in the last 128 bytes of the file path names into
 // tag. Returns tagfound if the file ends in a block
 // (marker in any case); tagabsent if it opened but is shorter than 128
-// bytes, lacks the marker, ends in an APEv2 header whose "TAG" only looks
-// like the marker, or could not deliver all 128 bytes; tagunopened if it
-// cannot be opened for reading. On tagabsent and tagunopened tag is
+// bytes, lacks the marker, or ends in an APEv2 header whose "TAG" only looks
+// like the marker; tagunread if the system refused to position it or could
+// not deliver all 128 bytes; tagunopened if it cannot be opened for reading
+// (rawlasterror says why). On every answer but tagfound tag is
 // unspecified. The file is never written and is closed again on every path.
 tagstatus readtag(const pathname &path, taginfo &tag);
 

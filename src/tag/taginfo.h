@@ -50,9 +50,11 @@ constexpr int nogenre = 255;
 // Returns the name of genre code, or "Unknown" for a code outside 0 to 191.
 const char *genrename(int code);
 
-// Returns the code whose name is name, compared without regard to case of
-// the ASCII letters, over the whole text less the blanks around it; the
-// spellings of other players (TagLib's and mutagen's) name their codes too.
+// Returns the code whose name is name, compared without regard to the case
+// of ASCII letters, to blanks (spaces, tabs, no-break spaces) and to the
+// marks - / . and ' anywhere in it ("hip hop" is "Hip-Hop", "R & B" is
+// "R&B"); the spellings of other players (TagLib's and mutagen's, and
+// "Humor") name their codes too. No two codes' names are equal so compared.
 // "Unknown" gives nogenre. Returns -1 if no name matches.
 int genrecode(const char *name);
 

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     taginfo tagged;
     memset(&tagged, 0, sizeof tagged);
     memcpy(tagged.title, "fuzz", 4);
-    check(writetag(plainpath(scratch), tagged), "write failed");
+    check(writetag(plainpath(scratch), tagged, true) == writedone, "write failed");
     struct stat st;
     check(stat(scratch, &st) == 0, "file gone");
     size_t kept = found == tagfound ? size - 128 : size;

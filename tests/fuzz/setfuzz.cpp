@@ -3,8 +3,8 @@
 // The first byte of the input picks the client: odd speaks UTF-8, even the
 // code page. The rest is split at newlines into command lines of up to
 // 10239 bytes, the most the client's largest buffer holds. A line that would write a tag
-// has its path replaced by a scratch file, so the fuzzer never writes
-// anywhere else.
+// (or load or remove one) has its path replaced by a scratch file, so the
+// fuzzer never touches anything else.
 #include <stdint.h>
 #include <string.h>
 
@@ -31,8 +31,9 @@ void runline(const char *line, size_t len, textmode mode)
     memcpy(data, line, len);
     data[len] = 0;
     // the fuzzer's own reading of the line, not the command's keycmp
-    bool writes = data[0] == 's' && data[1] == 'e' && data[2] == 't';
-    if (writes) {
+    bool writes = strncmp(data, "set", 3) == 0;
+    bool touches = writes || strncmp(data, "load", 4) == 0 || strncmp(data, "remove", 6) == 0;
+    if (touches) {
         char *space = strchr(data, ' ');
         if (space && space - data + 1 + strlen(scratch) < buffersize)
             strcpy(space + 1, scratch);
@@ -47,14 +48,17 @@ void runline(const char *line, size_t len, textmode mode)
     check(mode == textcodepage || utf8valid(data) || strcmp(data, sent) == 0,
           "a reply to a UTF-8 client that is not UTF-8");
     check(terminated(pendingtag.title, titlewidth) && terminated(pendingtag.artist, artistwidth) &&
-              terminated(pendingtag.year, yearwidth) &&
+              terminated(pendingtag.album, albumwidth) && terminated(pendingtag.year, yearwidth) &&
               terminated(pendingtag.comment, commentwidth),
           "a field lost its zero byte");
-    check(pendingtag.album[0] == 0, "the album was set");
+    check(strlen(data) <= 401, "a reply longer than the longest a command gives");
     if (writes && strcmp(data, "S:DONE") == 0) {
+        // an album not given is the one the replaced block had
         taginfo back;
-        check(readtag(plainpath(scratch), back) == tagfound &&
-                  memcmp(&back, &pendingtag, sizeof back) == 0,
+        check(readtag(plainpath(scratch), back) == tagfound, "the written tag does not read");
+        if (!(pendinggiven & givenalbum))
+            memcpy(back.album, pendingtag.album, sizeof back.album);
+        check(memcmp(&back, &pendingtag, sizeof back) == 0,
               "the written tag does not read back as the pending tag");
     }
 }

@@ -1,0 +1,116 @@
+// failure.cpp - the sentences of why, and the reason each thread last failed for
+#include "failure.h"
+
+#include <string.h>
+
+#include "../platform/threadslot.h"
+
+// One sentence for each reason, in the order of enum failure. Scripts
+// compare these: a sentence once shipped is never reworded.
+static const char *const sentences[] = {
+    "no error",
+    "the file does not exist",
+    "the path is a folder",
+    "the path is a device",
+    "the file is read-only",
+    "another program holds the file",
+    "the file cannot be opened",
+    "the end of the file could not be read",
+    "the file changed size while tavisk looked at it",
+    "the disk refused the write",
+    "the disk refused the write and its undo; part of the new tag is in the file",
+    "closing the file failed; the new tag may be in it",
+    "closing the file failed; the tag may be gone from it",
+    "the file has no ID3v1 tag",
+    "no value after the keyword",
+    "not given yet: ",
+};
+static_assert(sizeof sentences / sizeof sentences[0] == failnotgiven + 1, "a sentence each");
+
+// The fields named after "not given yet: ", in the bit order of the given
+// marks (setcmd.h): title, artist, album, year, comment, track, genre.
+static const char *const fieldnames[] = {"title", "artist", "album", "year",
+                                         "comment", "track", "genre"};
+
+// The slot holds the reason in its low byte and the missing fields above it.
+constexpr int fieldshift = 8;
+
+void notefailure(failure f, unsigned fields)
+{
+    setthreadslot(static_cast<unsigned>(f) | fields << fieldshift);
+}
+
+static failure openfailure()
+{
+    switch (rawlasterror()) {
+    case rawmissing:
+        return failmissing;
+    case rawfolder:
+        return failfolder;
+    case rawdevice:
+        return faildevice;
+    case rawreadonly:
+        return failreadonly;
+    case rawheld:
+        return failheld;
+    default:
+        return failunopened;
+    }
+}
+
+void notereadfailure(tagstatus status)
+{
+    if (status == tagunopened) {
+        failure f = openfailure();
+        // a file that cannot be opened for reading is no read-only file
+        notefailure(f == failreadonly ? failunopened : f);
+    } else {
+        notefailure(status == tagunread ? failunread : failnotag);
+    }
+}
+
+void notewritefailure(writeresult result, bool removing)
+{
+    switch (result) {
+    case writeunopened:
+        notefailure(openfailure());
+        break;
+    case writeunread:
+        notefailure(failunread);
+        break;
+    case writemoved:
+        notefailure(failmoved);
+        break;
+    case writeleftpart:
+        notefailure(failleftpart);
+        break;
+    case writeunclosed:
+        notefailure(removing ? failcloseremove : failclose);
+        break;
+    case writenoblock:
+        notefailure(failnotag);
+        break;
+    default:
+        notefailure(failwrite);
+        break;
+    }
+}
+
+void whyreply(char *data)
+{
+    unsigned value = threadslot();
+    unsigned f = value & ((1u << fieldshift) - 1);
+    if (f > failnotgiven)
+        f = failnone;
+    strcpy(data, sentences[f]);
+    if (f != failnotgiven)
+        return;
+    const char *sep = "";
+    for (unsigned i = 0; i < sizeof fieldnames / sizeof fieldnames[0]; i++) {
+        if (value >> fieldshift & 1u << i) {
+            strcat(data, sep);
+            strcat(data, fieldnames[i]);
+            sep = ", ";
+        }
+    }
+}

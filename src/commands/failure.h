@@ -1,0 +1,42 @@
+// failure.h - why the last "E:" reply of a thread was given, in one short sentence
+#pragma once
+
+#include "../platform/fileio.h"
+#include "../tag/reader.h"
+#include "../tag/writer.h"
+
+// The reasons, each with one sentence of its own (see failure.cpp). The
+// numbers are kept per thread; 0 is "no error".
+enum failure {
+    failnone,
+    failmissing,
+    failfolder,
+    faildevice,
+    failreadonly,
+    failheld,
+    failunopened,
+    failunread,
+    failmoved,
+    failwrite,
+    failleftpart,
+    failclose,
+    failcloseremove,
+    failnotag,
+    failnoargs,
+    failnotgiven
+};
+
+// Notes f as this thread's last failure; for failnotgiven, fields are the
+// given marks of the fields still missing (see setcmd.h).
+void notefailure(failure f, unsigned fields = 0);
+
+// Notes why a read of the reader gave no tag (status is not tagfound).
+void notereadfailure(tagstatus status);
+
+// Notes why a write or removal failed (result is not writedone), from what
+// the writer says and, where it could not open the file, the file layer.
+void notewritefailure(writeresult result, bool removing);
+
+// Writes over data this thread's last failure as a sentence of at most 200
+// bytes, "no error" where it has had none; data must hold 201 bytes.
+void whyreply(char *data);

@@ -7,6 +7,7 @@
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "infotext.h"
+#include "platform/threadslot.h"
 
 // The client's command result: data holds the value $dll() returns.
 constexpr int returnsdata = 3;
@@ -35,10 +36,15 @@ static SRWLOCK sectionlock = SRWLOCK_INIT;
 // from worker threads may read it while LoadDll writes it.
 static std::atomic<textmode> clientmode{textcodepage};
 
-// Nothing of the module's own runs at attach or detach: LoadDll and
-// UnloadDll do all setup and release.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+// Nothing of the module's own runs at attach: LoadDll and UnloadDll do the
+// setup and release of the section. When the module is freed (not when the
+// process ends, reserved then being non-null), the thread slot that the
+// reasons for why live in goes back to the system: a client that loads and
+// frees the DLL again and again would otherwise use up the process's slots.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
+    if (reason == DLL_PROCESS_DETACH && reserved == NULL)
+        releasethreadslot();
     return TRUE;
 }
 

@@ -239,6 +239,54 @@ class peertest(unittest.TestCase):
                 self.assertEqual(code, names.index(f[3].decode()))  # compared as codes
                 self.assertEqual([b"12", b"1987", comment], f[4:])
 
+    def test_loadthensetkeepseverybyte(self):
+        # blocks as other taggers write them, loaded and written back with nothing
+        # changed: the file byte for byte; then one field changed: only its bytes
+        cases = []
+        path, _ = self.mp3("id3v2.mp3")
+        subprocess.run(["id3v2", "-1", "-t", "Title", "-a", "Artist", "-A", "Album", "-y", "1999",
+                        "-c", "Comment", "-T", "3", "-g", "0", path], check=True)
+        cases.append(("id3v2", path))
+        path, _ = self.mp3("eyed3.mp3")
+        subprocess.run(["eyeD3", "--quiet", "--v1", "-t", "Café", "-a", "Ærø", "-A", "Album",
+                        "-c", "Comment", "-n", "4", "-G", "Jazz", path], check=True,
+                       capture_output=True)
+        cases.append(("eyeD3", path))
+        path, _ = self.mp3("mutagen.mp3")
+        tags = mutagen.id3.ID3()
+        tags.add(mutagen.id3.TIT2(encoding=3, text="Mutagen Title"))
+        tags.add(mutagen.id3.TCON(encoding=3, text="(148)"))
+        tags.save(path, v1=2)
+        cases.append(("mutagen", path))
+        path, _ = self.mp3("taglib.mp3")
+        subprocess.run([taglibpeer, "write", path, "TagLib Title", "Artist", "Album", "1987",
+                        "a comment", "12", "255"], check=True)
+        cases.append(("taglib", path))
+        path = os.path.join(self.dir, "lame.mp3")
+        winedll.makemp3(path + ".raw")
+        subprocess.run(["lame", "--quiet", "--decode", path + ".raw", path + ".wav"], check=True)
+        subprocess.run(["lame", "--quiet", "--id3v1-only", "--tt", "Lame Title", "--ta", "Lame",
+                        "--tc", "c" * 30, "--tg", "Blues", path + ".wav", path], check=True)
+        cases.append(("lame", path))
+        for peer, path in cases:
+            with self.subTest(peer):
+                with open(path, "rb") as f:
+                    before = f.read()
+                self.assertEqual(b"TAG", before[-128:-125])
+                got = replies(run(["mp3read " + winpath(path), "mp3set load " + winpath(path),
+                                   "mp3set set " + winpath(path)]))
+                self.assertEqual(got[0].data, got[1].data)
+                self.assertEqual(b"S:DONE", got[2].data)
+                with open(path, "rb") as f:
+                    self.assertEqual(before, f.read())
+                got = replies(run(["mp3set load " + winpath(path), "mp3set artist New Artist",
+                                   "mp3set set " + winpath(path)]))
+                self.assertEqual(b"S:DONE", got[2].data)
+                with open(path, "rb") as f:
+                    after = f.read()
+                want = before[:-95] + b"New Artist".ljust(30, b"\0") + before[-65:]
+                self.assertEqual(want, after)
+
     def test_apetagof131bytessurvivesaset(self):
         path, audio = self.mp3("ape.mp3")
         ape = mutagen.apev2.APEv2()

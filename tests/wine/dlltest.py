@@ -30,7 +30,7 @@ class dlltest(winedll.scratchcase):
         for name in ("About", "about", "DLLInfo", "dllinfo"):
             calls += ["%s" % name, "%s anything at all" % name, "%s %s" % (name, "x" * 500)]
         calls += ["mp3read " + winpath(mp3), "mp3read", "mp3set", "mp3set title",
-                  "mp3set set " + winpath(mp3), "mp3set album x", "ABOUT", "mp3Read x"]
+                  "mp3set set " + winpath(mp3), "mp3set albu x", "ABOUT", "mp3Read x"]
         for junk in ("off", "on"):
             with self.subTest(junk=junk):
                 out = run([":junk " + junk] + calls)
@@ -39,7 +39,7 @@ class dlltest(winedll.scratchcase):
                 info = results[:12]
                 self.assertTrue(all(r.data == INFO for r in info), [r.data for r in info])
                 self.assertEqual([b"E:NO_TAG", b"E:NO_TAG", b"E:NO_ARGS", b"E:NO_ARGS",
-                                  b"E:ITEMS_NOT_SET", b"album x"], [r.data for r in results[12:]])
+                                  b"E:ITEMS_NOT_SET", b"albu x"], [r.data for r in results[12:]])
                 self.assertIn("ABOUT missing", out)
                 self.assertIn("mp3Read missing", out)
                 lifecycle = [l for l in out if l.startswith((":loaddll", ":unloaddll"))]
@@ -188,6 +188,54 @@ class dlltest(winedll.scratchcase):
                                  winedll.unescape(lastname[len(":lastname "):]).decode())
         self.assertEqual(b"\xfd" * 300 + SONGBLOCK, self.read(mp3))
 
+    def test_whynameseachfailure(self):
+        # under Windows' own errors: what the script can tell the user
+        missing = winpath(os.path.join(self.dir, "missing.mp3"))
+        held = self.file("held.mp3", b"\xfc" * 300 + SONGBLOCK)
+        untagged = self.file("untagged.mp3", b"\xfc" * 300)
+        calls = [
+            ("mp3set set " + missing, b"E:FAILURE", b"the file does not exist"),
+            ("mp3set set " + winpath(self.dir), b"E:FAILURE", b"the path is a folder"),
+            ("mp3set set NUL", b"E:FAILURE", b"the path is a device"),
+            ("mp3set set " + winpath(held), b"E:FAILURE", b"another program holds the file"),
+            ("mp3set remove " + winpath(held), b"E:FAILURE", b"another program holds the file"),
+            ("mp3set load " + winpath(held), b"E:NO_TAG", b"another program holds the file"),
+            ("mp3read " + winpath(held), b"E:NO_TAG", b"another program holds the file"),
+            ("mp3read " + missing, b"E:NO_TAG", b"the file does not exist"),
+            ("mp3read " + winpath(untagged), b"E:NO_TAG", b"the file has no ID3v1 tag"),
+            ("mp3set remove " + winpath(untagged), b"E:NO_TAG", b"the file has no ID3v1 tag"),
+            ("mp3set year", b"E:NO_ARGS", b"no value after the keyword"),
+        ]
+        lines = []
+        for line, _, _ in calls:
+            lines += [line, "mp3set why"]
+        with winedll.holding(":lock", held):
+            got = runfields(lines)
+        for i, (line, reply, why) in enumerate(calls):
+            with self.subTest(line):
+                self.assertEqual([reply, why], [got[2 * i].data, got[2 * i + 1].data])
+        self.assertEqual(b"\xfc" * 300 + SONGBLOCK, self.read(held))
+        fresh = replies(run(["mp3set why", "mp3set settle " + winpath(untagged), "mp3set why"],
+                            ))
+        self.assertEqual([b"no error", b"E:ITEMS_NOT_SET",
+                          b"not given yet: title, artist, year, comment, track, genre"],
+                         [r.data for r in fresh])
+
+    def test_removeloadandsetunderwine(self):
+        audio = b"\xfb" * 500
+        ape = b"APETAGEX" + b"a" * 123
+        tagged = self.file("t.mp3", audio + tagblock(b"Old", b"", b"Album", b"", b"", 0, 0))
+        guarded = self.file("g.mp3", audio + ape)
+        got = runfields(["mp3set remove " + winpath(guarded), "mp3set load " + winpath(tagged),
+                         "mp3set set " + winpath(guarded), "mp3set remove " + winpath(tagged),
+                         "mp3set remove " + winpath(tagged)], fields=())
+        self.assertEqual([b"E:NO_TAG", b"Old\x01NULL\x01Album\x01Unknown\x01NULL\x01NULL\x01NULL",
+                          b"S:DONE", b"S:DONE", b"E:NO_TAG"], [r.data for r in got])
+        self.assertEqual(audio, self.read(tagged))
+        # the loaded block, genre 0 and all, went whole to the other file
+        self.assertEqual(audio + ape + tagblock(b"Old", b"", b"Album", b"", b"", 0, 0),
+                         self.read(guarded))
+
     def test_devicesarenotwritten(self):
         folder = winpath(self.dir)
         got = runfields(["mp3set set NUL", "mp3set set \\\\.\\NUL", "mp3set set nul",
@@ -299,6 +347,25 @@ class threadtest(winedll.scratchcase):
                     self.assertEqual(data, self.read(path), os.path.basename(path))
 
 
+    def test_whyisthreadsown(self):
+        # each thread's why answers its own last failure, whatever the others do
+        missing = winpath(os.path.join(self.dir, "missing.mp3"))
+        untagged = self.file("u.mp3", b"\xfa" * 300)
+        streams = [[("mp3set title", b"E:NO_ARGS"), ("mp3set why", b"no value after the keyword")],
+                   [("mp3read " + missing, b"E:NO_TAG"), ("mp3set why", b"the file does not exist")],
+                   [("mp3read " + winpath(untagged), b"E:NO_TAG"),
+                    ("mp3set why", b"the file has no ID3v1 tag")],
+                   [("mp3set set " + winpath(self.dir), b"E:FAILURE"),
+                    ("mp3set why", b"the path is a folder")]]
+        lines = [winedll.threadcall(k, line, want) for k, stream in enumerate(streams)
+                 for line, want in stream]
+        out = run(FIELDS + lines + [":go 300"])
+        counts = [l for l in out if " calls=" in l]
+        self.assertEqual(4, len(counts), out)
+        for l in counts:
+            self.assertRegex(l, r"^:thread \d+ calls=600 bad=0$")
+
+
 class faulttest(winedll.scratchcase):
     """The Windows file layer when the system fails it: each call that can fail, through
     clientsim's hooks on the DLL's own imports, against the writer's contract."""
@@ -350,11 +417,13 @@ class readonlytest(winedll.scratchcase):
         if immutable and subprocess.run(["chattr", "+i", mp3]).returncode != 0:
             self.skipTest("this file system has no immutable flag, and root ignores the mode")
         try:
-            got = runfields(["mp3set set " + winpath(mp3)])
+            got = runfields(["mp3set set " + winpath(mp3), "mp3set why",
+                             "mp3set remove " + winpath(mp3)])
         finally:
             if immutable:
                 subprocess.run(["chattr", "-i", mp3], check=True)
-        self.assertEqual(b"E:FAILURE", got[0].data)
+        self.assertEqual([b"E:FAILURE", b"the file is read-only", b"E:FAILURE"],
+                         [r.data for r in got])
         self.assertEqual(before, self.read(mp3))
 
 

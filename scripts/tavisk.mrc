@@ -5,8 +5,9 @@
 ; /np [file]            tells the channel or query what is playing
 ; /mp3tag [file]        shows a file's tag as one line
 ; /mp3retag file|title|artist|year|track|genre|comment    writes a whole tag
+; /mp3field file|field|value       sets one field of one file, keeping the others
 ; /mp3folder folder|field|value    sets one field on every MP3 of a folder
-; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavretag, /tavfolder) for scripts whose
+; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavretag, /tavsetfield, /tavfolder) for scripts whose
 ; own /np clashes. Values from tags and arguments are assigned with set -ln, which never
 ; does arithmetic on them ("4 + 20" stays "4 + 20") and takes commas as they are.
 
@@ -34,6 +35,11 @@ on *:LOAD: {
   if ($tavready) echo -a * tavisk: loaded $tavisk(About,.)
 }
 
+; the DLL goes with the script, its kept fields with it
+on *:UNLOAD: {
+  if ($tavdll != $null) dll -u $qt($tavdll)
+}
+
 ; $tavisk(procedure,data) - one call to the DLL; /tavisk procedure data does the same
 alias tavisk {
   if (!$tavready) return
@@ -53,7 +59,8 @@ alias -l tavfield {
 ; quotes Explorer's "Copy as path" adds; $null after saying what is wrong with it
 alias -l tavpath {
   set -ln %f $noqt($1)
-  if (($mid(%f,2,2) != :\) && ($left(%f,2) != \\)) {
+  ; tavisk reads / as \ in a full path
+  if (!$istok(:\ :/,$mid(%f,2,2),32)) && (!$istok(\\ //,$left(%f,2),32)) {
     echo -a * $2 $+ : give the full path, such as C:\music\song.mp3 (a relative one is taken from the client's own folder)
     return
   }
@@ -64,11 +71,15 @@ alias -l tavpath {
   return %f
 }
 
-; $tavchoose(command) - the song the client's player plays, else one the user picks
+; $tavchoose(command) - the song the client's player plays, else one the user picks, from
+; the folder of the client's own sound requests
 alias -l tavchoose {
   if ($insong) return $insong.fname
-  return $sfile($mircdir,$1 $+ : choose an MP3 file,Choose)
+  return $sfile($sound(mp3) $+ *.mp3,$1 $+ : choose an MP3 file,Choose)
 }
+
+; $tavwhy - why tavisk's last call failed, in a short sentence
+alias -l tavwhy return $tavisk(mp3set,why)
 
 ; $tavread(file) - the file's tag as seven fields joined by $chr(1): tavisk's ID3v1 tag,
 ; else the ID3v2 frames the client's own $sound reads, else $null
@@ -78,8 +89,13 @@ alias -l tavread {
   if ($chr(1) isin %tag) return %tag
   set -ln %title $sound($1,TIT2).tag
   set -ln %artist $sound($1,TPE1).tag
+  set -ln %album $sound($1,TALB).tag
   if ((%title == $null) && (%artist == $null)) return
-  return $+(%title,$chr(1),%artist,$chr(1),$sound($1,TALB).tag,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL)
+  ; each field in its place, NULL for one the file lacks, as tavisk replies
+  if (%title == $null) set -ln %title NULL
+  if (%artist == $null) set -ln %artist NULL
+  if (%album == $null) set -ln %album NULL
+  return $+(%title,$chr(1),%artist,$chr(1),%album,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL)
 }
 
 ; /tavtag [file] - shows the tag of a file as one readable line
@@ -104,17 +120,27 @@ alias tavtag {
 }
 alias mp3tag tavtag $1-
 
-; $tavsetone(key,value,command) - one mp3set field; $false after saying why it did not take
+; $tavsetone(key,value,command) - one mp3set field: the reply, what a read will show; $null
+; after saying why it did not take
 alias -l tavsetone {
   set -ln %kept $tavisk(mp3set,$1 $2)
-  if ($1 != genre) return $true
-  ; a genre by number is taken as it is; by name, the reply is the name stored, so any
-  ; other reply means tavisk knows no genre of that name (== ignores case)
-  if ($2 isnum) return $true
-  if (%kept == $2) return $true
-  if ($2 == Blues) echo -a * $3 $+ : Blues is code 0, which tavisk takes for "no genre" and cannot write
-  else echo -a * $3 $+ : no genre is called $2 (see GENRES.txt)
-  return $false
+  if (%kept == E:NO_ARGS) {
+    echo -a * $3 $+ : no value for the $1
+    return
+  }
+  ; track 0 is no track: tavisk takes numbers from 1 to 255, or NULL for none
+  if ($1 == track) && (%kept == 0) {
+    echo -a * $3 $+ : $2 is no track number (1 to 255, or NULL for none)
+    return
+  }
+  ; Blues is code 0, the one genre reply that means nothing was stored: every other
+  ; reply is the genre taken (by another player's spelling too, replied in tavisk's own)
+  if ($1 == genre) && (%kept == Blues) {
+    if ($2 == Blues) || ($2 === 0) echo -a * $3 $+ : Blues is code 0, which tavisk takes for "no genre" and cannot write
+    else echo -a * $3 $+ : no genre is called $2 (see GENRES.txt)
+    return
+  }
+  return %kept
 }
 
 ; /tavretag file|title|artist|year|track|genre|comment - writes a whole tag; fields are
@@ -129,21 +155,53 @@ alias tavretag {
   if ($right(%f,4) != .mp3) && (!$input($nopath(%f) is not named .mp3. Write an ID3v1 tag at its end all the same?,yw,mp3retag)) return
   set -ln %i 2
   while (%i <= 7) {
-    if (!$tavsetone($gettok(title artist year track genre comment,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag)) return
+    if ($tavsetone($gettok(title artist year track genre comment,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag) == $null) return
     inc %i
   }
   set -ln %done $tavisk(mp3set,set %f)
   if (%done == S:DONE) echo -a * mp3retag: tagged $nopath(%f)
-  else echo -a * mp3retag: $nopath(%f) could not be written: it is read-only, or another program holds it
+  else echo -a * mp3retag: $nopath(%f) was not written: $tavwhy
 }
 alias mp3retag tavretag $1-
 
-; /tavfolder folder|field|value - sets field (title, artist, year, track, genre or comment)
-; to value on every MP3 of folder that has a tag, keeping each file's other fields. A
-; script loop holds the client until it ends: each file costs eight short calls.
+; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed: field of
+; file set to value, every other byte of its tag kept as it was (through load)
+alias -l tavsetfield {
+  set -ln %tag $tavisk(mp3set,load $1)
+  if ($chr(1) !isin %tag) return notag
+  ; the read reply's order is title artist album genre track year comment
+  set -ln %was $gettok(%tag,$findtok(title artist album genre track year comment,$2,1,32),1)
+  set -ln %kept $tavsetone($2,$3,$4)
+  if (%kept == $null) return failed
+  ; the field command replies what a read will show: the same text changes nothing
+  if (%kept === %was) return unchanged
+  if ($tavisk(mp3set,set $1) == S:DONE) return written
+  return failed
+}
+
+; /tavsetfield file|field|value - sets one field (title, artist, album, year, track, genre
+; or comment) of one file, keeping every other field as it is
+alias tavsetfield {
+  if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
+    echo -a * usage: /mp3field file|title, artist, album, year, track, genre or comment|value
+    return
+  }
+  set -ln %f $tavpath($gettok($1-,1,124),mp3field)
+  if (%f == $null) return
+  set -ln %r $tavsetfield(%f,$gettok($1-,2,124),$gettok($1-,3,124),mp3field)
+  if (%r == written) echo -a * mp3field: $nopath(%f) written
+  elseif (%r == unchanged) echo -a * mp3field: $nopath(%f) already has that $gettok($1-,2,124)
+  elseif (%r == notag) echo -a * mp3field: $nopath(%f) has no ID3v1 tag; /mp3retag writes a whole one
+  else echo -a * mp3field: $nopath(%f) was not written: $tavwhy
+}
+alias mp3field tavsetfield $1-
+
+; /tavfolder folder|field|value - sets field (title, artist, album, year, track, genre or
+; comment) to value on every MP3 of folder that has a tag, keeping every other byte of each
+; file's tag. A script loop holds the client until it ends: each file costs a few short calls.
 alias tavfolder {
-  if ($numtok($1-,124) != 3) || (!$istok(title artist year track genre comment,$gettok($1-,2,124),32)) {
-    echo -a * usage: /mp3folder folder|title, artist, year, track, genre or comment|value
+  if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
+    echo -a * usage: /mp3folder folder|title, artist, album, year, track, genre or comment|value
     return
   }
   set -ln %dir $noqt($gettok($1-,1,124))
@@ -157,42 +215,21 @@ alias tavfolder {
   set -n %tavisk.value $gettok($1-,3,124)
   set -n %tavisk.seen 0
   set -n %tavisk.written 0
-  set -n %tavisk.skipped 0
+  set -n %tavisk.unchanged 0
+  set -n %tavisk.notag 0
   set -n %tavisk.failed 0
-  ; $eval(...,0): the step's $1- is the file found, not this alias's arguments
-  noop $findfile(%dir,*.mp3,0,1,$eval(tavfolderstep $1-,0))
-  echo -a * mp3folder: %tavisk.written written, %tavisk.skipped skipped (no ID3v1 tag, or an empty field), %tavisk.failed failed, of %tavisk.seen
+  noop $findfile(%dir,*.mp3,0,1,tavfolderstep $1-)
+  echo -a * mp3folder: of %tavisk.seen files, %tavisk.written written, %tavisk.unchanged unchanged, %tavisk.notag without an ID3v1 tag, %tavisk.failed failed
   unset %tavisk.*
 }
 alias mp3folder tavfolder $1-
 
 alias -l tavfolderstep {
   inc %tavisk.seen
-  set -ln %r $tavretagone($1-,%tavisk.field,%tavisk.value)
-  if (%r == done) inc %tavisk.written
-  elseif (%r == skip) inc %tavisk.skipped
-  else inc %tavisk.failed
+  set -ln %r $tavsetfield($1-,%tavisk.field,%tavisk.value,mp3folder)
+  inc $+(%,tavisk.,%r)
+  if (%r == failed) echo -a * mp3folder: $nopath($1-) was not written: $tavwhy
   if ($calc(%tavisk.seen % 100) == 0) echo -a * mp3folder: %tavisk.seen files so far
-}
-
-; $tavretagone(file,field,value) - done, skip or fail: file keeps its own tag but field
-alias -l tavretagone {
-  set -ln %tag $tavisk(mp3read,$1)
-  if ($chr(1) !isin %tag) return skip
-  set -ln %k 1
-  ; the read reply's order is title artist album genre track year comment
-  while (%k <= 7) {
-    if (%k != 3) {
-      set -ln %key $gettok(title artist . genre track year comment,%k,32)
-      set -ln %v $gettok(%tag,%k,1)
-      if (%key == $2) set -ln %v $3
-      elseif (%v === NULL) return skip
-      if (!$tavsetone(%key,%v,mp3folder)) return fail
-    }
-    inc %k
-  }
-  if ($tavisk(mp3set,set $1) == S:DONE) return done
-  return fail
 }
 
 ; /tavnp [file] - tells the channel or query you are in what is playing
@@ -224,4 +261,5 @@ menu channel,query {
   .Now playing:tavnp
   .Show tag:tavtag
   .Retag...:tavretag $$?="file|title|artist|year|track|genre|comment"
+  .Set one field...:tavsetfield $$?="file|field|value"
 }

@@ -10,7 +10,10 @@ checked over the text:
 - a /var assignment of an outside value (an identifier or a variable), which /var
   evaluates as arithmetic when it looks like "4 + 20";
 - a $dll or $tavisk call whose data holds a comma written inline, which the client
-  takes as the start of another parameter.
+  takes as the start of another parameter;
+- an identifier other than $1- in the command of $findfile, which the client may
+  evaluate once before the search begins rather than for each file (written $!ident,
+  it waits).
 The checks run on known bad lines first, so that a checker that finds nothing fails.
 """
 import re
@@ -43,6 +46,24 @@ def loosecommas(text):
     return found
 
 
+def findfilecommand(text, start):
+    """The command argument (the fifth) of the $findfile call whose '(' is at start."""
+    depth, args, begin = 0, 0, None
+    for i in range(start, len(text)):
+        ch = text[i]
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+            if depth == 0:
+                return text[begin:i] if begin is not None else ""
+        elif ch == "," and depth == 1:
+            args += 1
+            if args == 4:
+                begin = i + 1
+    return ""
+
+
 def traps(line):
     code = line
     found = []
@@ -56,10 +77,13 @@ def traps(line):
         for m in re.finditer(re.escape(call), code):
             if toplevelcommas(code, m.end() - 1) != commas:
                 found.append("%s with a comma written inline" % call)
+    for m in re.finditer(re.escape("$findfile("), code):
+        if re.search(r"\$(?!1-|!)[a-z]", findfilecommand(code, m.end() - 1), re.I):
+            found.append("$findfile's command holds an identifier that runs only once")
     return found
 
 
-BAD = ["  var %line = %line $+ , $tavfield(%tag,4)", "  var %x = $gettok($1,2,124)",
+BAD = ["  noop $findfile(%d,*.mp3,0,1,echo -a $nopath($1-))","  var %line = %line $+ , $tavfield(%tag,4)", "  var %x = $gettok($1,2,124)",
        "  set -ln %r $tavisk(mp3read,C:\\one, two.mp3)", "  return $dll(x.dll,mp3read,a,b)"]
 
 

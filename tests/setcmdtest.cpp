@@ -286,8 +286,8 @@ TEST(setcommand, setneedsallsixfieldsgiven)
     EXPECT_EQ(audio(500), f.bytes()); // no file was touched
     // given is what a command said, not what the first byte holds: NULL gives an
     // empty field, and an empty title with it
-    for (const char *line : {"title NULL", "artist NULL", "year NULL", "comment NULL",
-                             "track NULL", "genre NULL"})
+    for (const char *line :
+         {"title NULL", "artist NULL", "year NULL", "comment NULL", "track NULL", "genre NULL"})
         setreply(line);
     EXPECT_EQ("S:DONE", setreply(set));
     taginfo empty = makerecord("", "", "", "", "", 0, nogenre);
@@ -340,10 +340,11 @@ TEST(setcommand, loadthensetwritesthesamebytes)
 {
     // blocks no field command could make: an ID3v1.0 comment of 30 characters,
     // blank padding, bytes past a field's zero, bytes that are no text, genre 0 and 148
-    std::string v10 = block("Title", "Artist", "Album", "1999") ;
+    std::string v10 = block("Title", "Artist", "Album", "1999");
     v10.replace(97, 30, "A comment of thirty characters");
-    std::string junk = block("T", "\x81\x8d\x8f\x90\x9d", "", "19\xff"
-                                                                     "9",
+    std::string junk = block("T", "\x81\x8d\x8f\x90\x9d", "",
+                             "19\xff"
+                             "9",
                              "c", 3, 148);
     junk.replace(5, 10, "junk after");
     const std::string blocks[] = {
@@ -427,7 +428,10 @@ TEST(setcommand, whysaysthelastfailure)
     // each thread its own: a failure on one never answers another's why
     freshmodule();
     std::string first, second;
-    std::thread a([&] { setreply("title"); first = setreply("why"); });
+    std::thread a([&] {
+        setreply("title");
+        first = setreply("why");
+    });
     a.join();
     std::thread b([&] { second = setreply("why"); });
     b.join();

@@ -136,11 +136,11 @@ TEST(genres, namesbycodeandcodesbyname)
         const char *name;
         int code;
     } written[] = {
-        {"Hip Hop", 7},      {"hiphop", 7},          {"R & B", 14},       {"Synth-pop", 147},
-        {"J-Pop", 146},      {"Humor", 100},         {"Rock\t", 17},      {"Rock\xa0", 17},
-        {"\xc2\xa0Rock", 17}, {"Rock  & Roll", 78},   {"jazz + funk", 29}, {"Pop / Funk", 62},
-        {"Ja zz", 8},        {"drum'n bass", -1},    {"Lo Fi", 71},       {"alt rock", 40},
-        {"Rock'n'Roll", -1}, {"Trip - Hop", 27},     {"Euro House", 124}, {"Post Punk", 175},
+        {"Hip Hop", 7},       {"hiphop", 7},        {"R & B", 14},       {"Synth-pop", 147},
+        {"J-Pop", 146},       {"Humor", 100},       {"Rock\t", 17},      {"Rock\xa0", 17},
+        {"\xc2\xa0Rock", 17}, {"Rock  & Roll", 78}, {"jazz + funk", 29}, {"Pop / Funk", 62},
+        {"Ja zz", 8},         {"drum'n bass", -1},  {"Lo Fi", 71},       {"alt rock", 40},
+        {"Rock'n'Roll", -1},  {"Trip - Hop", 27},   {"Euro House", 124}, {"Post Punk", 175},
     };
     for (const auto &w : written)
         EXPECT_EQ(w.code, genrecode(w.name)) << w.name;

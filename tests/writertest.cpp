@@ -64,7 +64,8 @@ TEST(writetag, secondwritereplacesthefirst)
 {
     std::string before = audio(3000);
     scratchfile f(before);
-    ASSERT_EQ(writedone, writetag(plainpath(f.path()), makerecord("One", "", "", "", "", 1, 1), true));
+    ASSERT_EQ(writedone,
+              writetag(plainpath(f.path()), makerecord("One", "", "", "", "", 1, 1), true));
     ASSERT_EQ(writedone, writetag(plainpath(f.path()), newtag, true));
     EXPECT_EQ(before + blockof(newtag), f.bytes());
 }
@@ -85,7 +86,8 @@ TEST(writetag, onlyexistingregularfilesarewritten)
     std::string path = testing::TempDir() + "never-made.mp3";
     EXPECT_EQ(writeunopened, writetag(plainpath(path.c_str()), newtag, true));
     EXPECT_NE(0, access(path.c_str(), F_OK));
-    EXPECT_EQ(writeunopened, writetag(plainpath(testing::TempDir().c_str()), newtag, true)); // a directory
+    EXPECT_EQ(writeunopened,
+              writetag(plainpath(testing::TempDir().c_str()), newtag, true)); // a directory
     EXPECT_EQ(writeunopened, writetag(plainpath("/dev/null"), newtag, true));
     // a FIFO nobody reads: refused at once, without waiting for a reader
     std::string fifo = testing::TempDir() + "tavisk-fifo";
@@ -117,7 +119,9 @@ TEST(writetag, readonlyfileisleftasitwas)
     for (std::string before : {audio(900), audio(900) + block("Old")}) {
         scratchfile f(before);
         f.setreadonly();
-        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(f.path()), newtag, true) == writedone; }, true));
+        EXPECT_EQ(0,
+                  inchild([&] { return writetag(plainpath(f.path()), newtag, true) == writedone; },
+                          true));
         EXPECT_EQ(before, f.bytes());
     }
 }
@@ -127,7 +131,8 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
     // appending: the limit lets 50 of the 128 bytes through
     std::string untagged = audio(1000);
     scratchfile a(untagged, "append.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(a.path()), newtag, true) == writedone; }, false, 1050));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(a.path()), newtag, true) == writedone; },
+                         false, 1050));
     EXPECT_EQ(untagged, a.bytes());
 
     // replacing in a file that already exceeds the limit: the write reaches
@@ -138,13 +143,16 @@ TEST(writetag, writestoppedbysizelimitleavesnopartialblock)
         std::string tagged =
             audio(1000) + block("Old", "Old", "", "1999", "Old", 2, 3, ' ', marker);
         scratchfile r(tagged, "replace.mp3");
-        EXPECT_EQ(0, inchild([&] { return writetag(plainpath(r.path()), newtag, true) == writedone; }, false, 1060));
+        EXPECT_EQ(0,
+                  inchild([&] { return writetag(plainpath(r.path()), newtag, true) == writedone; },
+                          false, 1060));
         EXPECT_EQ(tagged, r.bytes());
     }
 
     // nothing at all can be written
     scratchfile z(untagged, "zero.mp3");
-    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(z.path()), newtag, true) == writedone; }, false, 1000));
+    EXPECT_EQ(0, inchild([&] { return writetag(plainpath(z.path()), newtag, true) == writedone; },
+                         false, 1000));
     EXPECT_EQ(untagged, z.bytes());
 }
 

@@ -13,13 +13,22 @@ import re
 import sys
 
 
+# The headings the guide is cut at: the user's part begins at the first, and the other
+# two parts are left out.
+HEADINGS = ("## Quick start", "### What the demo shows", "## For developers")
+
+
 def guide(text):
+    missing = [h for h in HEADINGS if not re.search("^%s$" % re.escape(h), text, re.M)]
+    if missing:
+        sys.exit("README.md: no heading %s, where the user's guide is cut" %
+                 ", ".join('"%s"' % h for h in missing))
     title, rest = text.split("\n\n", 1)
-    intro, rest = rest.split("## What tavisk is for", 1)
+    intro, rest = rest.split("## Quick start", 1)
     first = intro.split("\n\n")[0]  # what tavisk is; the set-up commands follow it
     body = rest.split("## For developers", 1)[0]
     body = re.sub(r"### What the demo shows\n.*?(?=\n## |\Z)", "", body, flags=re.S)
-    return "%s\n\n%s\n\n## What tavisk is for%s" % (title, first, body.rstrip() + "\n")
+    return "%s\n\n%s\n\n## Quick start%s" % (title, first, body.rstrip() + "\n")
 
 
 def genres(text):

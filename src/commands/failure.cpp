@@ -29,8 +29,8 @@ static_assert(sizeof sentences / sizeof sentences[0] == failnotgiven + 1, "a sen
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
-static const char *const fieldnames[] = {"title", "artist", "album", "year",
-                                         "comment", "track", "genre"};
+static const char *const fieldnames[] = {"title",   "artist", "album", "year",
+                                         "comment", "track",  "genre"};
 
 // The slot holds the reason in its low byte and the missing fields above it.
 constexpr int fieldshift = 8;

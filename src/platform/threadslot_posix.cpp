@@ -13,6 +13,4 @@ unsigned threadslot()
     return slotvalue;
 }
 
-void releasethreadslot()
-{
-}
+void releasethreadslot() {}

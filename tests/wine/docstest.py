@@ -91,6 +91,20 @@ class docstest(unittest.TestCase):
         self.assertEqual(b"S:DONE", got["mp3set set " + song].data)
         self.assertEqual([b"E:xpress Yourself", b"Miles Davis", b"NULL", b"Jazz", b"3", b"1959",
                           b"Kind of Blue"], got["mp3read " + song].fields())
+        # /mp3field and /mp3folder: load, one field, set; the rest of the tag kept whole
+        load = "mp3set load " + song
+        got = winedll.answers([load, "mp3set album Kind of Blue", "mp3set set " + song,
+                               "mp3read " + song, "mp3set load " + missing, "mp3set why",
+                               "mp3set set " + missing, "mp3set why"])
+        self.assertEqual(got["mp3read " + song].data.replace(b"Kind of Blue", b"NULL", 1),
+                         got[load].data)
+        self.assertEqual(b"Kind of Blue", got["mp3read " + song].fields()[2])
+        self.assertEqual([b"E:NO_TAG", b"E:FAILURE", b"the file does not exist"],
+                         [got[l].data for l in ("mp3set load " + missing, "mp3set set " + missing,
+                                                "mp3set why")])
+        # /mp3retag stops on a track of 0 and on a value missing
+        stops = winedll.answers(["mp3set track 0", "mp3set title"])
+        self.assertEqual([b"0", b"E:NO_ARGS"], [r.data for r in stops.values()])
         genres = winedll.answers(["mp3set genre 8", "mp3set genre Jazzy", "mp3set genre Blues"])
         self.assertEqual([b"Jazz", b"Blues", b"Blues"],
                          [genres[l].data for l in ("mp3set genre 8", "mp3set genre Jazzy",

@@ -317,6 +317,16 @@ TEST(setcommand, nullemptieseveryfield)
         EXPECT_NE("NULL", setreply(line)) << line;
 }
 
+TEST(setcommand, separatorrepliedasaspace)
+{
+    // the reply is what a read shows: a byte 0x01 would be a separator there
+    freshmodule();
+    EXPECT_EQ("a b", setreply("title a\x01"
+                              "b"));
+    EXPECT_EQ('\x01', pendingtag.title[1]);
+    EXPECT_EQ(" x", setreply("album \x01x", textutf8));
+}
+
 TEST(setcommand, albumgivenorkept)
 {
     freshmodule();

@@ -221,6 +221,15 @@ class dlltest(winedll.scratchcase):
                           b"not given yet: title, artist, year, comment, track, genre"],
                          [r.data for r in fresh])
 
+    def test_reloadsnevertakeupthethreadslots(self):
+        # a process has 1088 thread-local slots; a script that frees and loads the DLL
+        # again and again must not use one up each time, or why would stop answering
+        lines = []
+        for _ in range(1200):
+            lines += [":unloaddll 0", ":free", ":open", ":loaddll", "mp3set year", "mp3set why"]
+        got = [r.data for r in replies(run(lines)) if r.name == "mp3set"]
+        self.assertEqual([b"E:NO_ARGS", b"no value after the keyword"] * 1200, got)
+
     def test_removeloadandsetunderwine(self):
         audio = b"\xfb" * 500
         ape = b"APETAGEX" + b"a" * 123

@@ -3,7 +3,7 @@
 //
 //   corecli [codepage|utf8]     the client's text mode; utf8 (a 7.x client) by default
 //
-// A line is "mp3read <data>" or "mp3set <data>", with "\x{NN}" for the byte NN;
+// A line is "mp3read <data>", "mp3set <data>" or "mp3tags <data>", with "\x{NN}" for the byte NN;
 // each prints "<command> = 3 ok <reply>", the reply escaped as clientsim does
 // (0x01 as ^A, a backslash as \\, other bytes outside printable ASCII as \x{NN}).
 // The code page is the built-in 1252.
@@ -13,6 +13,7 @@
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
+#include "commands/tagscmd.h"
 #include "lineescape.h"
 
 int main(int argc, char **argv)
@@ -26,17 +27,22 @@ int main(int argc, char **argv)
         const char *text = space ? space + 1 : "";
         if (space)
             *space = 0;
-        bool read = !strcmp(line, "mp3read");
-        if (!read && strcmp(line, "mp3set") != 0) {
+        // the commands by the names the DLL exports them under
+        static const struct {
+            const char *name;
+            void (*run)(char *data, textmode mode);
+        } commands[] = {{"mp3read", readcommand}, {"mp3set", setcommand}, {"mp3tags", tagscommand}};
+        void (*run)(char *, textmode) = NULL;
+        for (const auto &c : commands)
+            if (!strcmp(line, c.name))
+                run = c.run;
+        if (!run) {
             printf("%s missing\n", line);
             continue;
         }
         snprintf(data, sizeof data, "%s", text);
         unescape(data);
-        if (read)
-            readcommand(data, mode);
-        else
-            setcommand(data, mode);
+        run(data, mode);
         printf("%s = 3 ok ", line);
         printescaped(reinterpret_cast<unsigned char *>(data));
         putchar('\n');

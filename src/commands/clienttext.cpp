@@ -45,10 +45,36 @@ static int utf8encode(unsigned c, unsigned char *out)
         out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
         return 2;
     }
-    out[0] = static_cast<unsigned char>(0xE0 | c >> 12);
-    out[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 3;
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | c >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+int utf8put(unsigned c, unsigned char *out)
+{
+    return utf8encode(c, out);
+}
+
+int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
+{
+    // utf8decode stops at the first byte that is no continuation; past end
+    // such a byte may not be there, so the sequence must end before it
+    if (s >= end)
+        return 0;
+    int n = s[0] < 0x80 ? 1 : s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
+    if (end - s < n)
+        return 0;
+    unsigned char copy[4] = {0, 0, 0, 0};
+    memcpy(copy, s, n);
+    return utf8decode(copy, c);
 }
 
 // Returns the length of text if it is plain ASCII, else -1.
@@ -355,4 +381,37 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     const cut *chosen = secondwins ? second : first;
     memcpy(field, chosen->bytes, chosen->used);
     return chosen->chars == run.count && !run.more;
+}
+
+int cuttext(const char *text, int n, int limit, textmode mode)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *end = s + n;
+    if (n <= limit)
+        return n;
+    int kept = 0;
+    if (mode == textcodepage) {
+        while (kept < n) {
+            int size = s[kept] >= 0x80 && kept + 1 < n ? cpcharsize(s[kept]) : 1;
+            if (kept + size > limit)
+                break;
+            kept += size;
+        }
+        return kept;
+    }
+    int at = 0, letter = 0; // where the last character that is no mark began
+    unsigned c;
+    while (at < n) {
+        int size = utf8next(s + at, end, &c);
+        if (size == 0)
+            size = 1, c = 0;
+        if (at + size > limit) {
+            // the character that does not fit: a mark takes its letter along
+            return combining(c) ? letter : at;
+        }
+        if (!combining(c))
+            letter = at;
+        at += size;
+        kept = at;
+    }
+    return kept;
 }

@@ -54,3 +54,16 @@ constexpr int showsize(int n)
 // from the code page to UTF-8 into out, which must hold
 // showsize(strlen(field)) bytes.
 const char *showtext(const char *field, char *out, textmode mode);
+
+// Returns how many of the n bytes of text, in the client's encoding as mode
+// says, to keep so that at most limit bytes remain: whole characters (of the
+// code page, or of UTF-8) only, and never a letter without the combining
+// marks that follow it.
+int cuttext(const char *text, int n, int limit, textmode mode);
+
+// Decodes the UTF-8 sequence at s, which ends before end, into *c. Returns
+// its length (1 to 4), or 0 if s does not begin with a valid sequence.
+int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c);
+
+// Puts c (up to U+10FFFF, no surrogate) as UTF-8 into out; returns its length.
+int utf8put(unsigned c, unsigned char *out);

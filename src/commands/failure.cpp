@@ -24,8 +24,9 @@ static const char *const sentences[] = {
     "the file has no ID3v1 tag",
     "no value after the keyword",
     "not given yet: ",
+    "the file has no ID3v1 or ID3v2 tag",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failnotgiven + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failnotags + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
@@ -100,7 +101,7 @@ void whyreply(char *data)
 {
     unsigned value = threadslot();
     unsigned f = value & ((1u << fieldshift) - 1);
-    if (f > failnotgiven)
+    if (f > failnotags)
         f = failnone;
     strcpy(data, sentences[f]);
     if (f != failnotgiven)

@@ -23,7 +23,8 @@ enum failure {
     failcloseremove,
     failnotag,
     failnoargs,
-    failnotgiven
+    failnotgiven,
+    failnotags
 };
 
 // Notes f as this thread's last failure; for failnotgiven, fields are the

@@ -1,4 +1,4 @@
-// tavisk.cpp - the exports the client calls: the two commands, the
+// tavisk.cpp - the exports the client calls: the three commands, the
 // information line, and the load and unload notifications
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
+#include "commands/tagscmd.h"
 #include "infotext.h"
 #include "platform/threadslot.h"
 
@@ -57,6 +58,12 @@ extern "C" int __stdcall mp3read(HWND, HWND, char *data, char *, BOOL, BOOL)
 extern "C" int __stdcall mp3set(HWND, HWND, char *data, char *, BOOL, BOOL)
 {
     setcommand(data, clientmode);
+    return returnsdata;
+}
+
+extern "C" int __stdcall mp3tags(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    tagscommand(data, clientmode);
     return returnsdata;
 }
 

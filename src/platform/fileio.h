@@ -31,6 +31,10 @@ constexpr int64_t seekrefused = -2;     // the system refused for another reason
 // is then unchanged. Positions are 64-bit.
 int64_t rawseekend(rawfile f, int64_t offset);
 
+// Positions f at pos bytes from its start (pos >= 0, past the end allowed).
+// Returns pos, or seekrefused.
+int64_t rawseekto(rawfile f, int64_t pos);
+
 // Reads up to n bytes. Returns the count read, which is less than n at the
 // end of the file or when an error stopped the read part-way, or -1 if an
 // error came before any byte.

@@ -83,6 +83,12 @@ int64_t rawseekend(rawfile f, int64_t offset)
     return pos;
 }
 
+int64_t rawseekto(rawfile f, int64_t pos)
+{
+    off_t at = filecalls.lseek(static_cast<int>(f), pos, SEEK_SET);
+    return at < 0 ? seekrefused : at;
+}
+
 int rawread(rawfile f, void *buf, int n)
 {
     char *at = static_cast<char *>(buf);

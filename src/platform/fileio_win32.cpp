@@ -182,6 +182,15 @@ int64_t rawseekend(rawfile f, int64_t offset)
     return pos.QuadPart;
 }
 
+int64_t rawseekto(rawfile f, int64_t pos)
+{
+    LARGE_INTEGER move, at;
+    move.QuadPart = pos;
+    if (!SetFilePointerEx(handleof(f), move, &at, FILE_BEGIN))
+        return seekrefused;
+    return at.QuadPart;
+}
+
 int rawread(rawfile f, void *buf, int n)
 {
     DWORD got = 0;

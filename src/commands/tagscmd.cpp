@@ -1,0 +1,354 @@
+// tagscmd.cpp - the tags command
+#include "tagscmd.h"
+
+#include <string.h>
+
+#include "../id3v2/reader.h"
+#include "../platform/codepage.h"
+#include "../tag/reader.h"
+#include "failure.h"
+#include "readcmd.h"
+
+// Room for a field's text as the client reads it, before the cut: every
+// byte of a frame's text may become three of UTF-8, or four from UTF-16.
+constexpr int shownroom = 4 * v2textmax + 16;
+
+// The joined values of a frame in encoding 0 or 3 before they are shown.
+constexpr int joinedmax = v2textmax + 64;
+
+static const char valuejoin[] = " / ";
+
+// Puts character c in the client's encoding: UTF-8, or the code page's own
+// form (a '?' where it has none). Returns the bytes put.
+static int putcodepoint(unsigned c, unsigned char *out, textmode mode)
+{
+    if (mode == textutf8)
+        return utf8put(c, out);
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    unsigned char form[2];
+    int n = c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF) ? cpfromunicode(c, form) : 0;
+    if (n == 0) {
+        out[0] = '?';
+        return 1;
+    }
+    memcpy(out, form, n);
+    return n;
+}
+
+// Shows the frame text t as the client reads it, into out (shownroom bytes);
+// returns its length. With all, every value, joined; else the first.
+static int showframe(const v2text &t, bool all, unsigned char *out, textmode mode)
+{
+    int len = 0;
+    const unsigned char *b = t.text, *end = t.text + t.length;
+    if (t.encoding == 1 || t.encoding == 2) {
+        bool bigendian = t.encoding == 2;
+        bool first = true;
+        while (b + 1 < end && len < shownroom - 16) {
+            unsigned u = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+            b += 2;
+            // a byte order mark begins each value of encoding 1
+            if (u == 0xFEFF || u == 0xFFFE) {
+                if (t.encoding == 1)
+                    bigendian = u == 0xFEFF ? bigendian : !bigendian;
+                continue;
+            }
+            if (u == 0) {
+                if (!all)
+                    break;
+                first = true;
+                continue;
+            }
+            if (first && len > 0) {
+                for (const char *j = valuejoin; *j; j++)
+                    out[len++] = static_cast<unsigned char>(*j);
+            }
+            first = false;
+            unsigned c = u;
+            if (u >= 0xD800 && u <= 0xDBFF && b + 1 < end) {
+                unsigned low = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    c = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                    b += 2;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+            len += putcodepoint(c, out + len, mode);
+        }
+        return len;
+    }
+    // encodings 0 and 3: the values, joined, then shown
+    char joined[joinedmax + 1];
+    int n = 0;
+    while (b < end && n < joinedmax - 4) {
+        if (*b == 0) {
+            if (!all)
+                break;
+            while (b < end && *b == 0)
+                b++;
+            if (b < end && n > 0)
+                for (const char *j = valuejoin; *j; j++)
+                    joined[n++] = *j;
+            continue;
+        }
+        joined[n++] = static_cast<char>(*b++);
+    }
+    joined[n] = 0;
+    if (t.encoding == 0) {
+        // as the bytes of an ID3v1 field: the code page, or UTF-8 where they are
+        const char *shown = showtext(joined, reinterpret_cast<char *>(out), mode);
+        len = static_cast<int>(strlen(shown));
+        if (shown != reinterpret_cast<char *>(out))
+            memcpy(out, shown, len);
+        return len;
+    }
+    const unsigned char *s = reinterpret_cast<unsigned char *>(joined), *send = s + n;
+    while (s < send) {
+        unsigned c;
+        int k = utf8next(s, send, &c);
+        if (k == 0)
+            k = 1, c = 0xFFFD;
+        s += k;
+        len += putcodepoint(c, out + len, mode);
+    }
+    return len;
+}
+
+// Control characters as spaces: a separator, a line end or a C1 control in
+// a field would break the reply apart. Returns the new length.
+static int blankcontrols(unsigned char *text, int n, textmode mode)
+{
+    int out = 0;
+    for (int i = 0; i < n; i++) {
+        unsigned char c = text[i];
+        if (c < 0x20 || c == 0x7F) {
+            text[out++] = ' ';
+        } else if (mode == textutf8 && c == 0xC2 && i + 1 < n && text[i + 1] < 0xA0) {
+            text[out++] = ' '; // U+0080 to U+009F
+            i++;
+        } else {
+            text[out++] = c;
+        }
+    }
+    return out;
+}
+
+// Puts the n bytes of text cut at limit, then the separator; "NULL" where
+// nothing is left.
+static char *putcut(char *out, unsigned char *text, int n, int limit, textmode mode)
+{
+    n = blankcontrols(text, n, mode);
+    n = cuttext(reinterpret_cast<char *>(text), n, limit, mode);
+    if (n == 0) {
+        memcpy(out, "NULL", 4);
+        out += 4;
+    } else {
+        memcpy(out, text, n);
+        out += n;
+    }
+    *out++ = fieldseparator;
+    return out;
+}
+
+// The genre a TCON value names: a code (in parentheses before v2.4, as
+// "(17)" or "(17)Rock"; as a plain number), Remix or Cover, or the text as
+// it is. Returns the name, or NULL for text; *rest is the text to show.
+static const char *genreoftext(const unsigned char *text, int n, int *skip)
+{
+    *skip = 0;
+    int at = 0;
+    bool parens = n > 0 && text[0] == '(';
+    if (parens) {
+        if (n > 1 && text[1] == '(') { // "((" begins text that begins with '('
+            *skip = 1;
+            return NULL;
+        }
+        at = 1;
+    }
+    if (n - at >= 2 && text[at] == 'R' && text[at + 1] == 'X' &&
+        (parens ? n > at + 2 && text[at + 2] == ')' : n == at + 2))
+        return "Remix";
+    if (n - at >= 2 && text[at] == 'C' && text[at + 1] == 'R' &&
+        (parens ? n > at + 2 && text[at + 2] == ')' : n == at + 2))
+        return "Cover";
+    int code = 0, digits = 0;
+    while (at < n && text[at] >= '0' && text[at] <= '9' && digits < 4)
+        code = code * 10 + (text[at++] - '0'), digits++;
+    if (digits == 0 || (parens ? at >= n || text[at] != ')' : at != n))
+        return NULL;
+    return genrename(code);
+}
+
+static char *putgenre(char *out, const v2text &t, textmode mode)
+{
+    unsigned char shown[shownroom];
+    int n = showframe(t, false, shown, mode);
+    int skip;
+    const char *name = genreoftext(shown, n, &skip);
+    if (name) {
+        size_t len = strlen(name);
+        memcpy(out, name, len);
+        out[len] = fieldseparator;
+        return out + len + 1;
+    }
+    return putcut(out, shown + skip, n - skip, tagsgenremax, mode);
+}
+
+// The track of a TRCK value: its number before any '/', as a decimal
+// number; false where it holds none (or 0).
+static bool puttracktext(char **out, const v2text &t, textmode mode)
+{
+    unsigned char shown[shownroom];
+    int n = showframe(t, false, shown, mode), at = 0;
+    while (at < n && shown[at] == ' ')
+        at++;
+    while (at < n && shown[at] == '0')
+        at++;
+    int start = at;
+    while (at < n && at - start < 9 && shown[at] >= '0' && shown[at] <= '9')
+        at++;
+    if (at == start)
+        return false;
+    memcpy(*out, shown + start, at - start);
+    *out += at - start;
+    *(*out)++ = fieldseparator;
+    return true;
+}
+
+// The year: the first four characters of the value.
+static char *putyear(char *out, const v2text &t, textmode mode)
+{
+    unsigned char shown[shownroom];
+    int n = showframe(t, false, shown, mode);
+    n = blankcontrols(shown, n, mode);
+    int at = 0;
+    for (int chars = 0; chars < 4 && at < n; chars++) {
+        unsigned c;
+        int k = mode == textutf8 ? utf8next(shown + at, shown + n, &c)
+                : shown[at] >= 0x80 && at + 1 < n ? cpcharsize(shown[at])
+                                                  : 1;
+        at += k > 0 ? k : 1;
+    }
+    if (at > n)
+        at = n;
+    memcpy(out, shown, at);
+    out[at] = fieldseparator;
+    return out + at + 1;
+}
+
+// A field of the ID3v1 block, as the read command shows it, controls as spaces.
+static char *putv1text(char *out, const char *field, textmode mode)
+{
+    char room[showsize(titlewidth)];
+    const char *shown = showtext(field, room, mode);
+    unsigned char copy[showsize(titlewidth)];
+    int n = static_cast<int>(strlen(shown));
+    memcpy(copy, shown, n);
+    return putcut(out, copy, n, tagstextmax, mode);
+}
+
+static char *puttext(char *out, const v2text &t, bool all, const char *v1field, textmode mode)
+{
+    if (t.length > 0) {
+        unsigned char shown[shownroom];
+        int n = showframe(t, all, shown, mode);
+        n = blankcontrols(shown, n, mode);
+        // blanks alone are no text to show
+        bool text = false;
+        for (int i = 0; i < n && !text; i++)
+            text = shown[i] != ' ';
+        if (text)
+            return putcut(out, shown, n, tagstextmax, mode);
+    }
+    if (v1field && v1field[0])
+        return putv1text(out, v1field, mode);
+    memcpy(out, "NULL\x01", 5);
+    return out + 5;
+}
+
+void tagscommand(char *data, textmode mode)
+{
+    rawfile f = rawopenread(pathof(data, mode));
+    if (f == rawnone) {
+        notereadfailure(tagunopened);
+        strcpy(data, "E:NO_TAG");
+        return;
+    }
+    v2tag v2;
+    readv2tag(f, v2);
+    tagblock block;
+    int64_t start;
+    bool v1 = findblock(f, block, &start) == tagfound;
+    rawclose(f);
+    if (!v2.major && !v1) {
+        notefailure(failnotags);
+        strcpy(data, "E:NO_TAG");
+        return;
+    }
+    taginfo tag;
+    if (v1)
+        decodetag(block, tag);
+    bool all = v2.major == 4; // only v2.4 frames hold several values
+    // the path in data has been used; the reply goes over it, field by field
+    char *out = puttext(data, v2.fields[v2title], all, v1 ? tag.title : NULL, mode);
+    out = puttext(out, v2.fields[v2artist], all, v1 ? tag.artist : NULL, mode);
+    out = puttext(out, v2.fields[v2album], all, v1 ? tag.album : NULL, mode);
+    if (v2.fields[v2genre].length > 0) {
+        out = putgenre(out, v2.fields[v2genre], mode);
+    } else if (v1) {
+        const char *name = genrename(tag.genre == 0 ? unknowngenre : tag.genre);
+        size_t len = strlen(name);
+        memcpy(out, name, len);
+        out += len;
+        *out++ = fieldseparator;
+    } else {
+        memcpy(out, "NULL\x01", 5);
+        out += 5;
+    }
+    if (v2.fields[v2track].length == 0 || !puttracktext(&out, v2.fields[v2track], mode)) {
+        if (v1 && tag.track) {
+            char number[4];
+            int n = 0;
+            if (tag.track >= 100)
+                number[n++] = static_cast<char>('0' + tag.track / 100);
+            if (tag.track >= 10)
+                number[n++] = static_cast<char>('0' + tag.track / 10 % 10);
+            number[n++] = static_cast<char>('0' + tag.track % 10);
+            memcpy(out, number, n);
+            out += n;
+            *out++ = fieldseparator;
+        } else {
+            memcpy(out, "NULL\x01", 5);
+            out += 5;
+        }
+    }
+    if (v2.fields[v2year].length > 0) {
+        char *was = out;
+        out = putyear(out, v2.fields[v2year], mode);
+        if (out - was == 1) { // nothing but the separator: the ID3v1 year, or NULL
+            out = was;
+            v2.fields[v2year].length = 0;
+        }
+    }
+    if (v2.fields[v2year].length == 0)
+        out = puttext(out, v2.fields[v2year], false, v1 ? tag.year : NULL, mode);
+    out = puttext(out, v2.fields[v2comment], all, v1 ? tag.comment : NULL, mode);
+    // the tags found, where the comment's separator left room
+    char *words = out;
+    if (v2.major) {
+        memcpy(words, "ID3v2.", 6);
+        words[6] = static_cast<char>('0' + v2.major);
+        words += 7;
+    }
+    if (v1) {
+        if (v2.major)
+            *words++ = '+';
+        memcpy(words, "ID3v1", 5);
+        words += 5;
+    }
+    *words = 0;
+}

@@ -1,0 +1,308 @@
+// reader.cpp - the ID3v2 reader: the header, then frame by frame through one window
+#include "reader.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+// Windows for the calls that run at once; one that finds them all taken
+// has one of its own from the heap for that call.
+constexpr int poolsize = 4;
+static unsigned char pool[poolsize][v2window];
+static std::atomic<bool> taken[poolsize];
+
+static unsigned char *takewindow()
+{
+    for (int i = 0; i < poolsize; i++) {
+        bool expected = false;
+        if (taken[i].compare_exchange_strong(expected, true, std::memory_order_acquire))
+            return pool[i];
+    }
+    return static_cast<unsigned char *>(malloc(v2window));
+}
+
+static void givewindow(unsigned char *w)
+{
+    for (int i = 0; i < poolsize; i++) {
+        if (w == pool[i]) {
+            taken[i].store(false, std::memory_order_release);
+            return;
+        }
+    }
+    free(w);
+}
+
+constexpr int headersize = 10;
+
+// Flags of the tag header.
+constexpr unsigned char unsyncflag = 0x80;
+constexpr unsigned char extendedflag = 0x40; // v2.2: compression
+constexpr unsigned char experimentalflag = 0x20;
+constexpr unsigned char footerflag = 0x10;
+
+// Flags of a frame, v2.3 and v2.4, as the two bytes read big-endian.
+constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x0020;
+constexpr unsigned v4grouped = 0x0040, v4compressed = 0x0008, v4encrypted = 0x0004,
+                   v4unsync = 0x0002, v4lengthfield = 0x0001;
+
+// The tag as it is being read: the window over the file, and where the tag ends.
+struct v2reader {
+    rawfile f;
+    unsigned char *window;
+    int64_t start; // the file offset of window[0]
+    int length;    // the bytes in the window
+    int64_t tagend;
+    bool fixed;        // the window holds all of the tag that will be read (unsync before v2.4)
+    bool unsyncframes; // v2.4: the header says every frame is unsynchronised
+    int major;
+};
+
+static uint32_t plain32(const unsigned char *b)
+{
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+           static_cast<uint32_t>(b[2]) << 8 | b[3];
+}
+
+static uint32_t syncsafe32(const unsigned char *b)
+{
+    return static_cast<uint32_t>(b[0] & 0x7F) << 21 | static_cast<uint32_t>(b[1] & 0x7F) << 14 |
+           static_cast<uint32_t>(b[2] & 0x7F) << 7 | (b[3] & 0x7F);
+}
+
+// Reads the window at file offset at, up to the tag's end. Returns false if
+// the file delivers nothing there.
+static bool fill(v2reader &r, int64_t at)
+{
+    if (r.fixed || rawseekto(r.f, at) != at)
+        return false;
+    int64_t want = r.tagend - at;
+    int n = rawread(r.f, r.window, want < v2window ? static_cast<int>(want) : v2window);
+    r.start = at;
+    r.length = n > 0 ? n : 0;
+    return n > 0;
+}
+
+// Returns the n bytes at file offset at (n <= v2window), from the window or
+// a new one, or NULL if the tag or the file ends before them.
+static const unsigned char *bytesat(v2reader &r, int64_t at, int n)
+{
+    if (at < r.start || at + n > r.start + r.length) {
+        if (at + n > r.tagend || !fill(r, at))
+            return NULL;
+        if (n > r.length)
+            return NULL;
+    }
+    return r.window + (at - r.start);
+}
+
+// Undoes unsynchronisation in place: every 0x00 after a 0xFF goes. Returns
+// the new length.
+static int unsync(unsigned char *b, int n)
+{
+    int out = 0;
+    for (int i = 0; i < n; i++) {
+        b[out++] = b[i];
+        if (b[i] == 0xFF && i + 1 < n && b[i + 1] == 0x00)
+            i++;
+    }
+    return out;
+}
+
+static bool idchar(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// True if a frame, the padding or the end of the tag begins at at, as far
+// as the window shows; a place outside the window is given the benefit.
+static bool landsonframe(const v2reader &r, int64_t at)
+{
+    if (at == r.tagend)
+        return true;
+    if (at > r.tagend)
+        return false;
+    if (at < r.start || at + 4 > r.start + r.length)
+        return true;
+    const unsigned char *b = r.window + (at - r.start);
+    return b[0] == 0 || (idchar(b[0]) && idchar(b[1]) && idchar(b[2]) && idchar(b[3]));
+}
+
+// The field a frame's ID shows, or -1.
+static int fieldof(const unsigned char *id, int major)
+{
+    static const char *const v2ids[] = {"TT2", "TP1", "TAL", "TCO", "TRK", "TYE", "COM"};
+    static const char *const v3ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
+    if (major == 2) {
+        for (int k = 0; k < v2fieldcount; k++)
+            if (memcmp(id, v2ids[k], 3) == 0)
+                return k;
+        return -1;
+    }
+    for (int k = 0; k < v2fieldcount; k++)
+        if (memcmp(id, v3ids[k], 4) == 0)
+            return k;
+    // the time stamp of v2.4, which some v2.3 writers use too
+    return memcmp(id, "TDRC", 4) == 0 ? v2year : -1;
+}
+
+// True if the text in b holds a character that is not a terminator or a
+// byte order mark.
+static bool hastext(unsigned char encoding, const unsigned char *b, int n)
+{
+    if (encoding == 1 || encoding == 2) {
+        for (int i = 0; i + 1 < n; i += 2) {
+            unsigned u = static_cast<unsigned>(b[i]) << 8 | b[i + 1];
+            if (u != 0 && u != 0xFEFF && u != 0xFFFE)
+                return true;
+        }
+        return false;
+    }
+    for (int i = 0; i < n; i++)
+        if (b[i] != 0)
+            return true;
+    return false;
+}
+
+// Where the text of a comment begins in b (its encoding byte first, then
+// the language and the description), or -1 if the description is not empty
+// or never ends.
+static int commenttext(const unsigned char *b, int n)
+{
+    constexpr int languagesize = 3;
+    int at = 1 + languagesize;
+    if (n < at)
+        return -1;
+    if (b[0] == 1 || b[0] == 2) {
+        // a description of only its byte order mark is empty too
+        if (at + 2 <= n && ((b[at] == 0xFF && b[at + 1] == 0xFE) ||
+                            (b[at] == 0xFE && b[at + 1] == 0xFF)))
+            at += 2;
+        return at + 2 <= n && b[at] == 0 && b[at + 1] == 0 ? at + 2 : -1;
+    }
+    return at < n && b[at] == 0 ? at + 1 : -1;
+}
+
+// Keeps the frame's content in b as field k's text, if it has some.
+static void keepframe(v2text &t, int k, unsigned char *b, int n)
+{
+    if (n < 1 || b[0] > 3)
+        return;
+    int at = 1;
+    if (k == v2comment && (at = commenttext(b, n)) < 0)
+        return;
+    if (!hastext(b[0], b + at, n - at))
+        return;
+    t.encoding = b[0];
+    t.length = n - at < v2textmax ? n - at : v2textmax;
+    memcpy(t.text, b + at, t.length);
+}
+
+// The content of a frame kept at most: all a field can show, with room for
+// what comes before its text and what unsynchronisation adds.
+constexpr int contentmax = 2 * v2textmax + 64;
+
+static void readframes(v2reader &r, int64_t at, v2tag &tag)
+{
+    int hdr = r.major == 2 ? 6 : headersize;
+    int idlen = r.major == 2 ? 3 : 4;
+    int found = 0;
+    while (found < v2fieldcount) {
+        const unsigned char *h = bytesat(r, at, hdr);
+        if (!h || h[0] == 0) // the end, or the padding
+            return;
+        for (int i = 0; i < idlen; i++)
+            if (!idchar(h[i]))
+                return;
+        int64_t size;
+        unsigned flags = 0;
+        if (r.major == 2) {
+            size = static_cast<int64_t>(h[3]) << 16 | h[4] << 8 | h[5];
+        } else {
+            flags = static_cast<unsigned>(h[8]) << 8 | h[9];
+            size = plain32(h + 4);
+            if (r.major == 4) {
+                // some iTunes versions wrote plain sizes: the reading that lands
+                // on the next frame wins, syncsafe where both do
+                uint32_t safe = syncsafe32(h + 4);
+                bool plainbits = (h[4] | h[5] | h[6] | h[7]) & 0x80;
+                if (!plainbits && (landsonframe(r, at + hdr + safe) ||
+                                   !landsonframe(r, at + hdr + size)))
+                    size = safe;
+            }
+        }
+        int64_t end = at + hdr + size;
+        if (size == 0 || end > r.tagend)
+            return; // damaged: keep what was read before
+        int k = fieldof(h, r.major);
+        bool skip = r.major == 3 && (flags & (v3compressed | v3encrypted));
+        skip = skip || (r.major == 4 && (flags & (v4compressed | v4encrypted)));
+        if (k >= 0 && tag.fields[k].length == 0 && !skip) {
+            int take = size < contentmax ? static_cast<int>(size) : contentmax;
+            const unsigned char *c = bytesat(r, at + hdr, take);
+            if (!c)
+                return;
+            unsigned char content[contentmax];
+            memcpy(content, c, take);
+            int n = take, lead = 0;
+            if (r.major == 4 && ((flags & v4unsync) || r.unsyncframes))
+                n = unsync(content, n);
+            if ((r.major == 3 && (flags & v3grouped)) || (r.major == 4 && (flags & v4grouped)))
+                lead++;
+            if (r.major == 4 && (flags & v4lengthfield))
+                lead += 4;
+            if (n > lead) {
+                keepframe(tag.fields[k], k, content + lead, n - lead);
+                found += tag.fields[k].length > 0;
+            }
+        }
+        at = end;
+    }
+}
+
+void readv2tag(rawfile f, v2tag &tag)
+{
+    tag.major = 0;
+    for (v2text &t : tag.fields)
+        t.length = 0;
+    unsigned char h[headersize];
+    if (rawseekto(f, 0) != 0 || rawread(f, h, headersize) != headersize ||
+        memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF ||
+        ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+        return;
+    int major = h[3];
+    unsigned char known = major == 2   ? unsyncflag
+                          : major == 3 ? unsyncflag | extendedflag | experimentalflag
+                                       : unsyncflag | extendedflag | experimentalflag | footerflag;
+    if (h[5] & ~known)
+        return;
+    uint32_t size = syncsafe32(h + 6);
+    if (size == 0)
+        return;
+    v2reader r = {f,     takewindow(), 0, 0, headersize + static_cast<int64_t>(size),
+                  false, major == 4 && (h[5] & unsyncflag), major};
+    if (!r.window)
+        return;
+    tag.major = major;
+    int64_t at = headersize;
+    if (fill(r, at)) {
+        // before v2.4 unsynchronisation covers the whole tag, and sizes count
+        // the bytes undone: the window is undone once and read no further
+        if (major < 4 && (h[5] & unsyncflag)) {
+            r.length = unsync(r.window, r.length);
+            r.tagend = r.start + r.length;
+            r.fixed = true;
+        }
+        bool ok = true;
+        if (major > 2 && (h[5] & extendedflag)) {
+            const unsigned char *e = bytesat(r, at, 4);
+            ok = e != NULL;
+            if (ok)
+                at += major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
+        }
+        if (ok)
+            readframes(r, at, tag);
+    }
+    givewindow(r.window);
+}

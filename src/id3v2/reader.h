@@ -1,0 +1,46 @@
+// reader.h - the ID3v2 tag at the start of a file: the text of the frames players show
+#pragma once
+
+#include "../platform/fileio.h"
+
+// The fields a player shows, in the order of the read reply.
+enum v2field { v2title, v2artist, v2album, v2genre, v2track, v2year, v2comment, v2fieldcount };
+
+// The most bytes of a frame's text kept: more than a reply ever shows of one
+// field, in any encoding.
+constexpr int v2textmax = 768;
+
+// The window a tag is read through: the shown frames of a tag that lie in
+// its first 64 KiB cost one read, and a larger frame is passed over by its
+// size, never read.
+constexpr int v2window = 64 * 1024;
+
+// One shown frame's text as the tag stores it: the text encoding (0
+// ISO-8859-1, or the writer's code page; 1 UTF-16 with a byte order mark; 2
+// UTF-16 big-endian; 3 UTF-8) and the bytes after it, undone from
+// unsynchronisation (a comment's without its language and description), up
+// to v2textmax. length 0: the tag has no such frame with text.
+struct v2text {
+    unsigned char encoding;
+    int length;
+    unsigned char text[v2textmax];
+};
+
+struct v2tag {
+    int major; // 2, 3 or 4; 0 where the file starts with no tag this reader reads
+    v2text fields[v2fieldcount];
+};
+
+// Reads the ID3v2 tag at the start of the open file f into tag: for each
+// field, the first frame for it with text (title TIT2/TT2, artist TPE1/TP1,
+// album TALB/TAL, genre TCON/TCO, track TRCK/TRK, year TYER/TYE or TDRC,
+// comment the first COMM/COM whose description is empty). A compressed or
+// encrypted frame is passed over; a v2.2 tag with its compression flag, a
+// major version other than 2, 3 or 4, or a header flag the version does not
+// have is no tag (major 0). A damaged tag (a frame that runs past the tag or
+// the file, a size of zero, bytes that are no frame) gives what was read
+// before the damage. Reads no more of the file than the tag's first
+// v2window bytes and the windows where shown frames lie past them; never
+// reads outside the file. Uses no heap while at most a few calls run at
+// once. Where f is left positioned is unspecified.
+void readv2tag(rawfile f, v2tag &tag);

@@ -228,7 +228,7 @@ static char *putyear(char *out, const v2text &t, textmode mode)
     int at = 0;
     for (int chars = 0; chars < 4 && at < n; chars++) {
         unsigned c;
-        int k = mode == textutf8 ? utf8next(shown + at, shown + n, &c)
+        int k = mode == textutf8                  ? utf8next(shown + at, shown + n, &c)
                 : shown[at] >= 0x80 && at + 1 < n ? cpcharsize(shown[at])
                                                   : 1;
         at += k > 0 ? k : 1;

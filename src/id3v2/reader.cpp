@@ -176,8 +176,8 @@ static int commenttext(const unsigned char *b, int n)
         return -1;
     if (b[0] == 1 || b[0] == 2) {
         // a description of only its byte order mark is empty too
-        if (at + 2 <= n && ((b[at] == 0xFF && b[at + 1] == 0xFE) ||
-                            (b[at] == 0xFE && b[at + 1] == 0xFF)))
+        if (at + 2 <= n &&
+            ((b[at] == 0xFF && b[at + 1] == 0xFE) || (b[at] == 0xFE && b[at + 1] == 0xFF)))
             at += 2;
         return at + 2 <= n && b[at] == 0 && b[at + 1] == 0 ? at + 2 : -1;
     }
@@ -227,8 +227,8 @@ static void readframes(v2reader &r, int64_t at, v2tag &tag)
                 // on the next frame wins, syncsafe where both do
                 uint32_t safe = syncsafe32(h + 4);
                 bool plainbits = (h[4] | h[5] | h[6] | h[7]) & 0x80;
-                if (!plainbits && (landsonframe(r, at + hdr + safe) ||
-                                   !landsonframe(r, at + hdr + size)))
+                if (!plainbits &&
+                    (landsonframe(r, at + hdr + safe) || !landsonframe(r, at + hdr + size)))
                     size = safe;
             }
         }
@@ -280,8 +280,14 @@ void readv2tag(rawfile f, v2tag &tag)
     uint32_t size = syncsafe32(h + 6);
     if (size == 0)
         return;
-    v2reader r = {f,     takewindow(), 0, 0, headersize + static_cast<int64_t>(size),
-                  false, major == 4 && (h[5] & unsyncflag), major};
+    v2reader r = {f,
+                  takewindow(),
+                  0,
+                  0,
+                  headersize + static_cast<int64_t>(size),
+                  false,
+                  major == 4 && (h[5] & unsyncflag),
+                  major};
     if (!r.window)
         return;
     tag.major = major;

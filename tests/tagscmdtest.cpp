@@ -1,0 +1,296 @@
+// tagscmdtest.cpp - the ID3v2 reader and the tags command over tags made byte by byte
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "commands/setcmd.h"
+#include "commands/tagscmd.h"
+#include "id3v2/reader.h"
+#include "scratchfile.h"
+
+namespace
+{
+
+std::string bigendian(uint32_t n, bool syncsafe)
+{
+    std::string b(4, 0);
+    for (int i = 3; i >= 0; i--) {
+        b[i] = static_cast<char>(syncsafe ? n & 0x7F : n & 0xFF);
+        n >>= syncsafe ? 7 : 8;
+    }
+    return b;
+}
+
+// A frame of version major: ID, size, flags (none in v2.2), content.
+std::string frame(int major, const std::string &id, const std::string &content, int flags = 0,
+                  bool plainsize = false)
+{
+    if (major == 2) {
+        uint32_t n = static_cast<uint32_t>(content.size());
+        return id + std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                                static_cast<char>(n)} +
+               content;
+    }
+    return id + bigendian(static_cast<uint32_t>(content.size()), major == 4 && !plainsize) +
+           std::string{static_cast<char>(flags >> 8), static_cast<char>(flags)} + content;
+}
+
+// The tag: header (size counting everything after it), then body and padding.
+std::string tag(int major, const std::string &body, int flags = 0, size_t padding = 16)
+{
+    return std::string("ID3") + static_cast<char>(major) + '\0' + static_cast<char>(flags) +
+           bigendian(static_cast<uint32_t>(body.size() + padding), true) + body +
+           std::string(padding, '\0');
+}
+
+std::string latin(const std::string &text)
+{
+    return std::string(1, '\0') + text;
+}
+
+std::string utf8(const std::string &text)
+{
+    return std::string(1, '\3') + text;
+}
+
+// UTF-16 with a little-endian byte order mark, from ASCII and Latin-1 bytes.
+std::string utf16(const std::string &latin1)
+{
+    std::string out = "\1\xff\xfe";
+    for (unsigned char c : latin1)
+        out += std::string{static_cast<char>(c), '\0'};
+    return out;
+}
+
+std::string comment(const std::string &desc, const std::string &text)
+{
+    return std::string(1, '\0') + "eng" + desc + std::string(1, '\0') + text;
+}
+
+// The writer's side of unsynchronisation: a 0x00 after every 0xFF that is
+// followed by 0xE0 or more, or by 0x00.
+std::string unsynchronised(const std::string &b)
+{
+    std::string out;
+    for (size_t i = 0; i < b.size(); i++) {
+        out += b[i];
+        unsigned char next = i + 1 < b.size() ? static_cast<unsigned char>(b[i + 1]) : 0;
+        if (static_cast<unsigned char>(b[i]) == 0xFF && (next >= 0xE0 || next == 0))
+            out += '\0';
+    }
+    return out;
+}
+
+std::string tagsreply(const std::string &file, textmode mode = textutf8)
+{
+    scratchfile f(file);
+    char data[900];
+    strcpy(data, f.path());
+    tagscommand(data, mode);
+    return data;
+}
+
+std::string fields(const char *title, const char *artist, const char *album, const char *genre,
+                   const char *track, const char *year, const char *comment, const char *tags)
+{
+    return std::string(title) + '\1' + artist + '\1' + album + '\1' + genre + '\1' + track +
+           '\1' + year + '\1' + comment + '\1' + tags;
+}
+
+const std::string song = audio(3000);
+
+std::string v3all()
+{
+    return frame(3, "TIT2", latin("Blue in Green")) + frame(3, "TPE1", utf16("Miles Davis")) +
+           frame(3, "TALB", latin("Kind of Blue")) + frame(3, "TCON", latin("(8)Jazz")) +
+           frame(3, "TRCK", latin("3/12")) + frame(3, "TYER", latin("1959")) +
+           frame(3, "COMM", comment("iTunNORM", " 0000021A 000002C4")) +
+           frame(3, "COMM", comment("", "Modal, and slow"));
+}
+
+} // namespace
+
+TEST(tagscommand, framesofeachversion)
+{
+    const std::string all = fields("Blue in Green", "Miles Davis", "Kind of Blue", "Jazz", "3",
+                                   "1959", "Modal, and slow", "ID3v2.3");
+    const std::string v4 = frame(4, "TIT2", utf8(std::string("Blue\0in Green", 13))) +
+                           frame(4, "TPE1", std::string("\2\0M\0i\0l\0e\0s", 11)) +
+                           frame(4, "TCON", latin(std::string("8\0Rock", 6))) +
+                           frame(4, "TRCK", latin("03")) + frame(4, "TDRC", latin("1959-08-17")) +
+                           frame(4, "COMM", comment("", "Modal"));
+    const std::string v2 = frame(2, "TT2", latin("Title")) + frame(2, "TP1", latin("Artist")) +
+                           frame(2, "TCO", latin("(17)")) + frame(2, "COM", comment("", "Two"));
+    const struct {
+        const char *name;
+        std::string file;
+        std::string reply;
+    } cases[] = {
+        {"v2.3", tag(3, v3all()) + song, all},
+        {"v2.4, values joined", tag(4, v4) + song,
+         fields("Blue / in Green", "Miles", "NULL", "Jazz", "3", "1959", "Modal", "ID3v2.4")},
+        {"v2.2", tag(2, v2) + song,
+         fields("Title", "Artist", "NULL", "Rock", "NULL", "NULL", "Two", "ID3v2.2")},
+        {"ID3v1 only", song + block("One", "Band", "", "2001", "c", 5, 17),
+         fields("One", "Band", "NULL", "Rock", "5", "2001", "c", "ID3v1")},
+        {"both: the ID3v2 frame wins, the block fills the rest",
+         tag(3, frame(3, "TIT2", latin("Two"))) + song + block("One", "Band", "Disc", "", "", 5),
+         fields("Two", "Band", "Disc", "Unknown", "5", "NULL", "NULL", "ID3v2.3+ID3v1")},
+        {"a tag with no shown frame", tag(4, frame(4, "TXXX", latin("x"))) + song,
+         fields("NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "ID3v2.4")},
+        {"neither", song, "E:NO_TAG"},
+        {"empty file", "", "E:NO_TAG"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.reply, tagsreply(c.file));
+    }
+}
+
+TEST(tagscommand, structuresfromthewild)
+{
+    const std::string title = frame(3, "TIT2", latin("Found"));
+    const std::string title4 = frame(4, "TIT2", latin("Found"));
+    std::string picture(300 * 1024, '\xff'); // frame-sync bytes, as picture data holds
+    std::string big4 = frame(4, "TXXX", latin(std::string(300, 'x')), 0, true);
+    std::string ext3 = bigendian(6, false) + std::string(6, '\0');
+    std::string ext4 = bigendian(6, true) + std::string("\1\0", 2);
+    // a title whose bytes FF E9 must be unsynchronised: read as they are, the
+    // 0x00 put between them would end it after the first
+    std::string ff = frame(3, "TIT2", latin("\xff\xe9x"));
+    std::string ff4 = unsynchronised(latin("\xff\xe9x"));
+    const struct {
+        const char *name;
+        std::string file;
+        const char *title;
+    } cases[] = {
+        {"a picture of 300 KiB before the text",
+         tag(3, frame(3, "APIC", latin("image/png") + picture) + title), "Found"},
+        {"a picture after it", tag(3, title + frame(3, "APIC", picture)), "Found"},
+        {"extended header, v2.3", tag(3, ext3 + title, 0x40), "Found"},
+        {"extended header, v2.4", tag(4, ext4 + title4, 0x40), "Found"},
+        {"unsynchronised tag, v2.3", tag(3, unsynchronised(ff), 0x80), "\xc3\xbf\xc3\xa9x"},
+        {"unsynchronised frame and its length, v2.4",
+         tag(4, "TIT2" + bigendian(static_cast<uint32_t>(4 + ff4.size()), true) +
+                    std::string("\0\3", 2) + bigendian(4, true) + ff4),
+         "\xc3\xbf\xc3\xa9x"},
+        {"iTunes' plain sizes in v2.4", tag(4, big4 + title4), "Found"},
+        {"a compressed frame is passed over",
+         tag(3, frame(3, "TIT2", latin("zipped"), 0x0080) + title), "Found"},
+        {"an encrypted one too", tag(4, frame(4, "TIT2", latin("secret"), 0x0004) + title4),
+         "Found"},
+        {"a grouped one is read", tag(4, frame(4, "TIT2", std::string("\7") + latin("Grouped"),
+                                               0x0040)),
+         "Grouped"},
+        {"damaged: a frame past the tag",
+         tag(3, title + "TPE1" + bigendian(5000, false) + std::string(2, '\0') + "x", 0, 0),
+         "Found"},
+        {"damaged: bytes that are no frame", tag(3, title + "t!x?" + std::string(20, 'z')),
+         "Found"},
+        {"damaged: a size of zero", tag(3, title + frame(3, "TPE1", "")), "Found"},
+        {"damaged: the tag runs past the file",
+         std::string("ID3\3\0\0", 6) + bigendian(1 << 20, true) + title, "Found"},
+        {"a v2.2 tag with its compression flag is none", tag(2, frame(2, "TT2", latin("x")), 0x40),
+         nullptr},
+        {"major version 5 is none", tag(5, title), nullptr},
+        {"a flag v2.3 does not have", tag(3, title, 0x10), nullptr},
+        {"a size that is not syncsafe", std::string("ID3\3\0\0\0\0\x80\0", 10) + title, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reply = tagsreply(c.file + song);
+        if (c.title)
+            EXPECT_EQ(c.title, reply.substr(0, reply.find('\1')));
+        else
+            EXPECT_EQ("E:NO_TAG", reply);
+    }
+}
+
+TEST(tagscommand, genresyearsandtracks)
+{
+    const struct {
+        const char *tcon;
+        const char *shown;
+    } genres[] = {{"(17)", "Rock"},   {"(17)Rock", "Rock"}, {"17", "Rock"},      {"RX", "Remix"},
+                  {"(CR)", "Cover"},  {"Rock", "Rock"},     {"(4)(13)", "Disco"}, {"((Foo)", "(Foo)"},
+                  {"(300)", "Unknown"}, {"Psybient", "Psybient"}, {"Trip Hop", "Trip Hop"}};
+    for (const auto &g : genres) {
+        SCOPED_TRACE(g.tcon);
+        std::string reply = tagsreply(tag(3, frame(3, "TCON", latin(g.tcon))) + song);
+        EXPECT_EQ(fields("NULL", "NULL", "NULL", g.shown, "NULL", "NULL", "NULL", "ID3v2.3"), reply);
+    }
+    const struct {
+        const char *trck, *track;
+    } tracks[] = {{"3/12", "3"}, {"03", "3"}, {" 7", "7"}, {"0", "5"}, {"x", "5"}, {"/4", "5"}};
+    for (const auto &t : tracks) {
+        SCOPED_TRACE(t.trck);
+        std::string reply = tagsreply(tag(4, frame(4, "TRCK", latin(t.trck)) +
+                                                 frame(4, "TDRC", latin("1959-08-17"))) +
+                                      song + block("", "", "", "1999", "", 5));
+        EXPECT_EQ(fields("NULL", "NULL", "NULL", "Unknown", t.track, "1959", "NULL",
+                         "ID3v2.4+ID3v1"),
+                  reply);
+    }
+}
+
+TEST(tagscommand, textaseachclientreadsit)
+{
+    std::string eacute(100, '\0');
+    std::string many;
+    for (int i = 0; i < 100; i++)
+        many += "\xc3\xa9";
+    std::string marks = std::string(179, 'a') + "e\xcc\x81"; // a mark that crosses 180
+    const struct {
+        const char *name;
+        std::string content;
+        textmode mode;
+        std::string shown;
+    } cases[] = {
+        {"encoding 0 in the code page", latin("Caf\xe9"), textutf8, "Caf\xc3\xa9"},
+        {"encoding 0 that is UTF-8", latin("Caf\xc3\xa9"), textutf8, "Caf\xc3\xa9"},
+        {"encoding 0 to a code page client", latin("Caf\xe9"), textcodepage, "Caf\xe9"},
+        {"UTF-16 to a code page client", utf16("Caf\xe9"), textcodepage, "Caf\xe9"},
+        {"a character the code page lacks", std::string("\1\xff\xfe\x50\x01x\0", 7), textcodepage,
+         "?x"},
+        {"UTF-16 big-endian mark", std::string("\1\xfe\xff\0A\x01\x50", 7), textutf8, "A\xc5\x90"},
+        {"a surrogate pair", std::string("\1\xff\xfe\x3d\xd8\x00\xde", 7), textutf8,
+         "\xf0\x9f\x98\x80"},
+        {"controls as spaces", latin("a\1b\tc\nd"), textutf8, "a b c d"},
+        {"C1 controls too", utf8("a\xc2\x85" "b"), textutf8, "a b"},
+        {"cut at 180 bytes, whole characters", utf8(many), textutf8, many.substr(0, 180)},
+        {"a letter keeps its mark", utf8(marks), textutf8, std::string(179, 'a')},
+        {"invalid UTF-8 shows the replacement", utf8("a\xff"), textutf8, "a\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reply = tagsreply(tag(3, frame(3, "TIT2", c.content)) + song, c.mode);
+        EXPECT_EQ(c.shown, reply.substr(0, reply.find('\1')));
+    }
+    // the longest reply there can be stays inside the smallest buffer
+    std::string longest;
+    for (const char *id : {"TIT2", "TPE1", "TALB", "TCON"})
+        longest += frame(3, id, utf8(many + many));
+    longest += frame(3, "TRCK", latin("123456789012")) + frame(3, "TYER", utf8(many)) +
+               frame(3, "COMM", std::string("\3eng\0", 5) + many + many);
+    std::string reply = tagsreply(tag(3, longest) + song + block("x"));
+    EXPECT_LT(reply.size(), 900u);
+    EXPECT_EQ(7, std::count(reply.begin(), reply.end(), '\1'));
+}
+
+TEST(tagscommand, missingfilesaysso)
+{
+    char data[900] = "/no/such/file.mp3";
+    tagscommand(data, textutf8);
+    EXPECT_STREQ("E:NO_TAG", data);
+    strcpy(data, "why");
+    setcommand(data, textutf8);
+    EXPECT_STREQ("the file does not exist", data);
+    scratchfile f(song);
+    strcpy(data, f.path());
+    tagscommand(data, textutf8);
+    strcpy(data, "why");
+    setcommand(data, textutf8);
+    EXPECT_STREQ("the file has no ID3v1 or ID3v2 tag", data);
+}

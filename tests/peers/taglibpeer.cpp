@@ -2,10 +2,12 @@
 //
 //   taglibpeer read FILE
 //   taglibpeer write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRECODE
+//   taglibpeer write2 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE
 //   taglibpeer genres
 //
 // read prints one "field=value" line per field (texts as Latin-1 bytes) or
-// "notag"; write stores an ID3v1 tag only, through TagLib's own save; genres
+// "notag"; write stores an ID3v1 tag only, through TagLib's own save, and
+// write2 an ID3v2.4 tag only (texts as UTF-8, the genre as text); genres
 // prints TagLib's genre names, one a line, code 0 first.
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
 static int readfile(const char *path)
@@ -49,6 +52,22 @@ static int writefile(char **argv)
     return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone) ? 0 : 1;
 }
 
+static int writev2(char **argv)
+{
+    TagLib::MPEG::File file(argv[2], false);
+    if (!file.isValid())
+        return 1;
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+    tag->setTitle(TagLib::String(argv[3], TagLib::String::UTF8));
+    tag->setArtist(TagLib::String(argv[4], TagLib::String::UTF8));
+    tag->setAlbum(TagLib::String(argv[5], TagLib::String::UTF8));
+    tag->setYear(static_cast<unsigned>(atoi(argv[6])));
+    tag->setComment(TagLib::String(argv[7], TagLib::String::UTF8));
+    tag->setTrack(static_cast<unsigned>(atoi(argv[8])));
+    tag->setGenre(TagLib::String(argv[9], TagLib::String::UTF8));
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone) ? 0 : 1;
+}
+
 static int genres()
 {
     for (const TagLib::String &name : TagLib::ID3v1::genreList())
@@ -64,8 +83,10 @@ int main(int argc, char **argv)
         return readfile(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write"))
         return writefile(argv);
-    fputs("usage: taglibpeer read FILE | write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE"
-          " | genres\n",
+    if (argc == 10 && !strcmp(argv[1], "write2"))
+        return writev2(argv);
+    fputs("usage: taglibpeer read FILE | write|write2 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK"
+          " GENRE | genres\n",
           stderr);
     return 2;
 }

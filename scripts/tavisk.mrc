@@ -1,4 +1,4 @@
-; tavisk.mrc - ID3v1 tags of MP3 files from mIRC and AdiIRC, through tavisk.dll
+; tavisk.mrc - the tags of MP3 files from mIRC and AdiIRC, through tavisk.dll
 ; Put tavisk.dll (and tavisk64.dll for 64-bit AdiIRC) beside this script and load it with
 ; its full path: /load -rs "C:\path\to\tavisk.mrc". Needs mIRC 7.0 or later, or AdiIRC.
 ;
@@ -81,21 +81,13 @@ alias -l tavchoose {
 ; $tavwhy - why tavisk's last call failed, in a short sentence
 alias -l tavwhy return $tavisk(mp3set,why)
 
-; $tavread(file) - the file's tag as seven fields joined by $chr(1): tavisk's ID3v1 tag,
-; else the ID3v2 frames the client's own $sound reads, else $null
+; $tavread(file) - what players show of the file, as eight fields joined by $chr(1): title,
+; artist, album, genre, track, year, comment (each from the ID3v2 tag, else the ID3v1 tag,
+; else NULL), and the tags found; $null when the file has neither tag
 alias -l tavread {
-  set -ln %tag $tavisk(mp3read,$1)
-  ; a tag always has six $chr(1); E:NO_TAG has none (a title may itself begin with E:)
+  set -ln %tag $tavisk(mp3tags,$1)
+  ; a reply with tags always has seven $chr(1); E:NO_TAG has none
   if ($chr(1) isin %tag) return %tag
-  set -ln %title $sound($1,TIT2).tag
-  set -ln %artist $sound($1,TPE1).tag
-  set -ln %album $sound($1,TALB).tag
-  if ((%title == $null) && (%artist == $null)) return
-  ; each field in its place, NULL for one the file lacks, as tavisk replies
-  if (%title == $null) set -ln %title NULL
-  if (%artist == $null) set -ln %artist NULL
-  if (%album == $null) set -ln %album NULL
-  return $+(%title,$chr(1),%artist,$chr(1),%album,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL,$chr(1),NULL)
 }
 
 ; /tavtag [file] - shows the tag of a file as one readable line
@@ -107,7 +99,7 @@ alias tavtag {
   if (%f == $null) return
   set -ln %tag $tavread(%f)
   if (%tag == $null) {
-    echo -a * mp3tag: $nopath(%f) has no tag that tavisk or the client can read
+    echo -a * mp3tag: $nopath(%f) has no tag: $tavwhy
     return
   }
   set -ln %line $tavfield(%tag,2) - $tavfield(%tag,1)
@@ -116,7 +108,7 @@ alias tavtag {
   if ($tavfield(%tag,5) != $null) set -ln %line %line track $tavfield(%tag,5)
   if ($tavfield(%tag,4) != $null) set -ln %line %line $+ $chr(44) $tavfield(%tag,4)
   if ($tavfield(%tag,7) != $null) set -ln %line %line $+ : $tavfield(%tag,7)
-  echo -a * $nopath(%f) $+ : %line
+  echo -a * $nopath(%f) $+ : %line [ $+ $gettok(%tag,8,1) $+ ]
 }
 alias mp3tag tavtag $1-
 

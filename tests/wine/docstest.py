@@ -6,6 +6,8 @@ import shutil
 import tempfile
 import unittest
 
+import mutagen.id3
+
 import winedll
 from winedll import replies, run, winpath
 
@@ -24,8 +26,18 @@ def tearDownModule():
 class docstest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tavisk-docs-")
-        for name in ("song.mp3", "other song.mp3"):
+        for name in ("song.mp3", "other song.mp3", "tagged.mp3"):
             winedll.makemp3(os.path.join(self.dir, name))
+        # the guide's file with an ID3v2 tag, as mutagen writes one
+        tags = mutagen.id3.ID3()
+        for frame in (mutagen.id3.TIT2(encoding=1, text="So What"),
+                      mutagen.id3.TPE1(encoding=1, text="Miles Davis"),
+                      mutagen.id3.TALB(encoding=1, text="Kind of Blue"),
+                      mutagen.id3.TCON(encoding=0, text="(8)"),
+                      mutagen.id3.TRCK(encoding=0, text="1/5"),
+                      mutagen.id3.TYER(encoding=0, text="1959")):
+            tags.add(frame)
+        tags.save(os.path.join(self.dir, "tagged.mp3"), v2_version=3)
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -5,6 +5,8 @@
 //   taviskbench DIR [benchmark flags] the title command and reads by file size
 //                                     (Google Benchmark)
 //   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
+//   taviskbench --tags DIR PASSES     mp3tags, its limit and TagLib on tags4k/*.mp3 and
+//                                     tagspic/*.mp3, in rounds (JSON)
 //
 // DIR holds the files tools/bench.sh made: tagged/*.mp3, latin/*.mp3 (tagged
 // with letters of code page 1252), retagged/*.mp3 and relatin/*.mp3 (copies
@@ -31,10 +33,12 @@
 #include <vector>
 
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
+#include "commands/tagscmd.h"
 #include "tag/taginfo.h"
 
 namespace
@@ -215,6 +219,49 @@ void taglibsaveone(char *data)
         abort();
 }
 
+// The bare limit of mp3tags: open, read the ID3v2 header, read the tag's
+// first 64 KiB, read the last 128 bytes, close.
+void baretagsone(char *data)
+{
+    static unsigned char window[64 * 1024];
+    int fd = open(data, O_RDONLY);
+    if (fd < 0)
+        abort();
+    unsigned char h[10];
+    if (read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
+        abort();
+    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    if (read(fd, window, size < sizeof window ? size : sizeof window) <= 0)
+        abort();
+    tagblock block;
+    if (lseek(fd, -128, SEEK_END) < 0 || read(fd, &block, 128) != 128)
+        abort();
+    close(fd);
+}
+
+void tagsone(char *data, textmode mode)
+{
+    tagscommand(data, mode);
+    if (data[0] == 'E' && data[1] == ':')
+        abort();
+}
+void tagsutf8one(char *data)
+{
+    tagsone(data, textutf8);
+}
+void tagscodepageone(char *data)
+{
+    tagsone(data, textcodepage);
+}
+
+// What a player would ask TagLib for: the ID3v2 tag's title, else ID3v1's.
+void taglibtagsone(char *data)
+{
+    TagLib::MPEG::File file(data, false);
+    if (!file.isValid() || file.tag()->title().isEmpty())
+        abort();
+}
+
 double nanosecondsnow()
 {
     timespec t;
@@ -334,6 +381,30 @@ int measurerounds(int passes)
     return 0;
 }
 
+int measuretags(int passes)
+{
+    std::vector<std::string> small = listfiles("tags4k"), picture = listfiles("tagspic");
+    if (small.empty() || picture.empty())
+        return 1;
+    const int slicesize = static_cast<int>(std::min<size_t>(500, small.size()));
+    bool first = true;
+    printf("{");
+    rounds({{"tags4k/limit", &small, NULL, baretagsone},
+            {"tags4k/limit/again", &small, NULL, baretagsone},
+            {"tags4k/tavisk", &small, NULL, tagsutf8one},
+            {"tags4k/codepage", &small, NULL, tagscodepageone},
+            {"tagspic/limit", &picture, NULL, baretagsone},
+            {"tagspic/tavisk", &picture, NULL, tagsutf8one}},
+           passes, slicesize, false, first);
+    rounds({{"tags4k/taglib", &small, NULL, taglibtagsone},
+            {"tags4k/taglib/tavisk", &small, NULL, tagsutf8one},
+            {"tagspic/taglib", &picture, NULL, taglibtagsone},
+            {"tagspic/taglib/tavisk", &picture, NULL, tagsutf8one}},
+           passes, slicesize, false, first);
+    printf("\n}\n");
+    return 0;
+}
+
 // A field command with ASCII text, where a UTF-8 client must cost nothing
 // over a code page client; and with Latin letters, which are converted.
 void settextbench(benchmark::State &state, textmode mode, bool latin)
@@ -396,6 +467,10 @@ int main(int argc, char **argv)
 {
     if (argc == 5 && !strcmp(argv[1], "--loop"))
         return loop(argv[2], argv[3], atoi(argv[4]));
+    if (argc == 4 && !strcmp(argv[1], "--tags")) {
+        dir = argv[2];
+        return measuretags(atoi(argv[3]));
+    }
     bool inrounds = argc == 4 && !strcmp(argv[1], "--rounds");
     if (inrounds) {
         argv++;

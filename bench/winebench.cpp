@@ -3,6 +3,7 @@
 //   winebench DLL read PATH N             N reads of PATH through mp3read
 //   winebench DLL set PREFIX N [FIELD...] mp3set set over PREFIX0.mp3 to PREFIX<N-1>.mp3,
 //                                         after mp3set FIELD for each FIELD given
+//   winebench DLL tags PATH N             N reads of PATH through mp3tags
 //
 // The DLL is loaded and called as the client calls it (tools/clientcall.h), with the load
 // record of a 7.64 client. Each prints one line:
@@ -53,6 +54,29 @@ bool barelywrite(const char *path)
     return ok;
 }
 
+// The bare Win32 limit of mp3tags: open, read the ID3v2 header, read the
+// tag's first 64 KiB, position, read the last 128 bytes, close.
+bool barelytags(const char *path)
+{
+    static unsigned char window[64 * 1024];
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    unsigned char h[10];
+    DWORD got = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && ReadFile(f, h, 10, &got, NULL) && got == 10;
+    if (ok) {
+        DWORD size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+        LARGE_INTEGER move, pos;
+        move.QuadPart = -128;
+        char block[128];
+        ok = ReadFile(f, window, size < sizeof window ? size : sizeof window, &got, NULL) &&
+             SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
+             got == 128;
+    }
+    CloseHandle(f);
+    return ok;
+}
+
 constexpr int benchmax = 20000;
 char lines[benchmax][MAX_PATH + 8];
 char paths[benchmax][MAX_PATH + 8];
@@ -72,7 +96,8 @@ bool answered(bool read)
 // runs (A/A) shows the noise of the measurement. The first loop of a round
 // is the first to touch its slice, which costs more: each of the three goes
 // first in a third of the rounds.
-void bench(const char *what, void *fn, bool read, int count, bool (*bare)(const char *))
+void bench(const char *what, const char *command, void *fn, bool read, int count,
+           bool (*bare)(const char *))
 {
     const int rounds = 21;
     LARGE_INTEGER freq;
@@ -100,13 +125,14 @@ void bench(const char *what, void *fn, bool read, int count, bool (*bare)(const 
     double cmd = double(ticks[0]) * 1e9 / freq.QuadPart / n;
     double base = double(ticks[1]) * 1e9 / freq.QuadPart / n;
     double again = double(ticks[2]) * 1e9 / freq.QuadPart / n;
-    printf("%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n,
-           read ? "mp3read" : "mp3set", cmd, base, again, cmd / base, fails);
+    printf("%s n=%d %s=%.0fns bare=%.0fns again=%.0fns ratio=%.3f fails=%d\n", what, n, command,
+           cmd, base, again, cmd / base, fails);
 }
 
 int usage()
 {
-    fputs("usage: winebench DLL read PATH N | winebench DLL set PREFIX N [FIELD...]\n", stderr);
+    fputs("usage: winebench DLL read|tags PATH N | winebench DLL set PREFIX N [FIELD...]\n",
+          stderr);
     return 2;
 }
 
@@ -116,13 +142,14 @@ int main(int argc, char **argv)
 {
     if (argc < 5)
         return usage();
-    bool read = strcmp(argv[2], "read") == 0;
+    bool tags = strcmp(argv[2], "tags") == 0;
+    bool read = tags || strcmp(argv[2], "read") == 0;
     if (!read && strcmp(argv[2], "set") != 0)
         return usage();
+    const char *command = tags ? "mp3tags" : read ? "mp3read" : "mp3set";
     HMODULE dll = LoadLibraryA(argv[1]);
     void *load = dll ? reinterpret_cast<void *>(GetProcAddress(dll, "LoadDll")) : NULL;
-    void *fn =
-        dll ? reinterpret_cast<void *>(GetProcAddress(dll, read ? "mp3read" : "mp3set")) : NULL;
+    void *fn = dll ? reinterpret_cast<void *>(GetProcAddress(dll, command)) : NULL;
     if (!load || !fn) {
         fprintf(stderr, "%s: not a tavisk DLL\n", argv[1]);
         return 1;
@@ -146,6 +173,6 @@ int main(int argc, char **argv)
             snprintf(paths[i], sizeof paths[i], "%s%d.mp3", argv[3], i);
         }
     }
-    bench(read ? "read" : "set", fn, read, count, read ? barelyread : barelywrite);
+    bench(argv[2], command, fn, read, count, tags ? barelytags : read ? barelyread : barelywrite);
     return 0;
 }

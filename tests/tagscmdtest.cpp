@@ -29,8 +29,9 @@ std::string frame(int major, const std::string &id, const std::string &content, 
 {
     if (major == 2) {
         uint32_t n = static_cast<uint32_t>(content.size());
-        return id + std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                                static_cast<char>(n)} +
+        return id +
+               std::string{static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                           static_cast<char>(n)} +
                content;
     }
     return id + bigendian(static_cast<uint32_t>(content.size()), major == 4 && !plainsize) +
@@ -95,8 +96,8 @@ std::string tagsreply(const std::string &file, textmode mode = textutf8)
 std::string fields(const char *title, const char *artist, const char *album, const char *genre,
                    const char *track, const char *year, const char *comment, const char *tags)
 {
-    return std::string(title) + '\1' + artist + '\1' + album + '\1' + genre + '\1' + track +
-           '\1' + year + '\1' + comment + '\1' + tags;
+    return std::string(title) + '\1' + artist + '\1' + album + '\1' + genre + '\1' + track + '\1' +
+           year + '\1' + comment + '\1' + tags;
 }
 
 const std::string song = audio(3000);
@@ -181,9 +182,8 @@ TEST(tagscommand, structuresfromthewild)
          tag(3, frame(3, "TIT2", latin("zipped"), 0x0080) + title), "Found"},
         {"an encrypted one too", tag(4, frame(4, "TIT2", latin("secret"), 0x0004) + title4),
          "Found"},
-        {"a grouped one is read", tag(4, frame(4, "TIT2", std::string("\7") + latin("Grouped"),
-                                               0x0040)),
-         "Grouped"},
+        {"a grouped one is read",
+         tag(4, frame(4, "TIT2", std::string("\7") + latin("Grouped"), 0x0040)), "Grouped"},
         {"damaged: a frame past the tag",
          tag(3, title + "TPE1" + bigendian(5000, false) + std::string(2, '\0') + "x", 0, 0),
          "Found"},
@@ -213,25 +213,27 @@ TEST(tagscommand, genresyearsandtracks)
     const struct {
         const char *tcon;
         const char *shown;
-    } genres[] = {{"(17)", "Rock"},   {"(17)Rock", "Rock"}, {"17", "Rock"},      {"RX", "Remix"},
-                  {"(CR)", "Cover"},  {"Rock", "Rock"},     {"(4)(13)", "Disco"}, {"((Foo)", "(Foo)"},
-                  {"(300)", "Unknown"}, {"Psybient", "Psybient"}, {"Trip Hop", "Trip Hop"}};
+    } genres[] = {{"(17)", "Rock"},         {"(17)Rock", "Rock"},    {"17", "Rock"},
+                  {"RX", "Remix"},          {"(CR)", "Cover"},       {"Rock", "Rock"},
+                  {"(4)(13)", "Disco"},     {"((Foo)", "(Foo)"},     {"(300)", "Unknown"},
+                  {"Psybient", "Psybient"}, {"Trip Hop", "Trip Hop"}};
     for (const auto &g : genres) {
         SCOPED_TRACE(g.tcon);
         std::string reply = tagsreply(tag(3, frame(3, "TCON", latin(g.tcon))) + song);
-        EXPECT_EQ(fields("NULL", "NULL", "NULL", g.shown, "NULL", "NULL", "NULL", "ID3v2.3"), reply);
+        EXPECT_EQ(fields("NULL", "NULL", "NULL", g.shown, "NULL", "NULL", "NULL", "ID3v2.3"),
+                  reply);
     }
     const struct {
         const char *trck, *track;
     } tracks[] = {{"3/12", "3"}, {"03", "3"}, {" 7", "7"}, {"0", "5"}, {"x", "5"}, {"/4", "5"}};
     for (const auto &t : tracks) {
         SCOPED_TRACE(t.trck);
-        std::string reply = tagsreply(tag(4, frame(4, "TRCK", latin(t.trck)) +
-                                                 frame(4, "TDRC", latin("1959-08-17"))) +
-                                      song + block("", "", "", "1999", "", 5));
-        EXPECT_EQ(fields("NULL", "NULL", "NULL", "Unknown", t.track, "1959", "NULL",
-                         "ID3v2.4+ID3v1"),
-                  reply);
+        std::string reply = tagsreply(
+            tag(4, frame(4, "TRCK", latin(t.trck)) + frame(4, "TDRC", latin("1959-08-17"))) + song +
+            block("", "", "", "1999", "", 5));
+        EXPECT_EQ(
+            fields("NULL", "NULL", "NULL", "Unknown", t.track, "1959", "NULL", "ID3v2.4+ID3v1"),
+            reply);
     }
 }
 
@@ -258,7 +260,10 @@ TEST(tagscommand, textaseachclientreadsit)
         {"a surrogate pair", std::string("\1\xff\xfe\x3d\xd8\x00\xde", 7), textutf8,
          "\xf0\x9f\x98\x80"},
         {"controls as spaces", latin("a\1b\tc\nd"), textutf8, "a b c d"},
-        {"C1 controls too", utf8("a\xc2\x85" "b"), textutf8, "a b"},
+        {"C1 controls too",
+         utf8("a\xc2\x85"
+              "b"),
+         textutf8, "a b"},
         {"cut at 180 bytes, whole characters", utf8(many), textutf8, many.substr(0, 180)},
         {"a letter keeps its mark", utf8(marks), textutf8, std::string(179, 'a')},
         {"invalid UTF-8 shows the replacement", utf8("a\xff"), textutf8, "a\xef\xbf\xbd"},

@@ -9,19 +9,27 @@
 #include "failure.h"
 #include "readcmd.h"
 
-// Room for a field's text as the client reads it, before the cut: every
-// byte of a frame's text may become three of UTF-8, or four from UTF-16.
-constexpr int shownroom = 4 * v2textmax + 16;
+// What a field shows past its limit: enough to see whether the character
+// after the cut is a mark that belongs to the one before it.
+constexpr int lookahead = 8;
 
 // The joined values of a frame in encoding 0 or 3 before they are shown.
 constexpr int joinedmax = v2textmax + 64;
 
 static const char valuejoin[] = " / ";
 
+// A control character shows as a space: a separator, a line end or a C1
+// control in a field would break the reply apart.
+static unsigned shown(unsigned c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) ? ' ' : c;
+}
+
 // Puts character c in the client's encoding: UTF-8, or the code page's own
 // form (a '?' where it has none). Returns the bytes put.
 static int putcodepoint(unsigned c, unsigned char *out, textmode mode)
 {
+    c = shown(c);
     if (mode == textutf8)
         return utf8put(c, out);
     if (c < 0x80) {
@@ -38,16 +46,25 @@ static int putcodepoint(unsigned c, unsigned char *out, textmode mode)
     return n;
 }
 
-// Shows the frame text t as the client reads it, into out (shownroom bytes);
-// returns its length. With all, every value, joined; else the first.
-static int showframe(const v2text &t, bool all, unsigned char *out, textmode mode)
+static int putjoin(unsigned char *out)
 {
+    memcpy(out, valuejoin, sizeof valuejoin - 1);
+    return sizeof valuejoin - 1;
+}
+
+// Shows the frame text t as the client reads it, controls as spaces, into
+// out, at most room bytes of whole characters; returns their length. With
+// all, every value, joined; else the first.
+static int showframe(const v2text &t, bool all, unsigned char *out, int room, textmode mode)
+{
+    // the widest character a step puts, with a join before it
+    constexpr int step = 4 + sizeof valuejoin;
     int len = 0;
     const unsigned char *b = t.text, *end = t.text + t.length;
     if (t.encoding == 1 || t.encoding == 2) {
-        bool bigendian = t.encoding == 2;
-        bool first = true;
-        while (b + 1 < end && len < shownroom - 16) {
+        bool bigendian = t.encoding == 2, first = true;
+        unsigned char one[step];
+        while (b + 1 < end) {
             unsigned u = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
             b += 2;
             // a byte order mark begins each value of encoding 1
@@ -62,11 +79,14 @@ static int showframe(const v2text &t, bool all, unsigned char *out, textmode mod
                 first = true;
                 continue;
             }
-            if (first && len > 0) {
-                for (const char *j = valuejoin; *j; j++)
-                    out[len++] = static_cast<unsigned char>(*j);
+            // printable ASCII, most of every tag, is put as it is
+            if (u >= 0x20 && u < 0x7F && !(first && len > 0)) {
+                if (len >= room)
+                    break;
+                out[len++] = static_cast<unsigned char>(u);
+                first = false;
+                continue;
             }
-            first = false;
             unsigned c = u;
             if (u >= 0xD800 && u <= 0xDBFF && b + 1 < end) {
                 unsigned low = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
@@ -77,7 +97,13 @@ static int showframe(const v2text &t, bool all, unsigned char *out, textmode mod
             }
             if (c >= 0xD800 && c <= 0xDFFF)
                 c = 0xFFFD;
-            len += putcodepoint(c, out + len, mode);
+            int n = first && len > 0 ? putjoin(one) : 0;
+            first = false;
+            n += putcodepoint(c, one + n, mode);
+            if (len + n > room)
+                break;
+            memcpy(out + len, one, n);
+            len += n;
         }
         return len;
     }
@@ -91,67 +117,69 @@ static int showframe(const v2text &t, bool all, unsigned char *out, textmode mod
             while (b < end && *b == 0)
                 b++;
             if (b < end && n > 0)
-                for (const char *j = valuejoin; *j; j++)
-                    joined[n++] = *j;
+                n += putjoin(reinterpret_cast<unsigned char *>(joined + n));
             continue;
         }
         joined[n++] = static_cast<char>(*b++);
     }
     joined[n] = 0;
-    if (t.encoding == 0) {
-        // as the bytes of an ID3v1 field: the code page, or UTF-8 where they are
-        const char *shown = showtext(joined, reinterpret_cast<char *>(out), mode);
-        len = static_cast<int>(strlen(shown));
-        if (shown != reinterpret_cast<char *>(out))
-            memcpy(out, shown, len);
+    bool plain = true;
+    for (int i = 0; i < n && plain; i++)
+        plain = joined[i] >= 0x20 && joined[i] < 0x7F;
+    if (plain) {
+        len = n < room ? n : room;
+        memcpy(out, joined, len);
         return len;
     }
+    if (t.encoding == 0) {
+        // as the bytes of an ID3v1 field: the code page, or UTF-8 where they are
+        char converted[showsize(joinedmax)];
+        const char *text = showtext(joined, converted, mode);
+        len = static_cast<int>(strlen(text));
+        len = cuttext(text, len, room, mode);
+        for (int i = 0; i < len; i++)
+            out[i] = static_cast<unsigned char>(text[i]);
+        // controls as spaces: C1 controls as UTF-8 are two bytes, one space
+        int put = 0;
+        for (int i = 0; i < len; i++) {
+            unsigned char c = out[i];
+            if (mode == textutf8 && c == 0xC2 && i + 1 < len && out[i + 1] < 0xA0)
+                i++, c = ' ';
+            out[put++] = c < 0x20 || c == 0x7F ? ' ' : c;
+        }
+        return put;
+    }
     const unsigned char *s = reinterpret_cast<unsigned char *>(joined), *send = s + n;
+    unsigned char one[4];
     while (s < send) {
         unsigned c;
         int k = utf8next(s, send, &c);
         if (k == 0)
             k = 1, c = 0xFFFD;
         s += k;
-        len += putcodepoint(c, out + len, mode);
+        int put = putcodepoint(c, one, mode);
+        if (len + put > room)
+            break;
+        memcpy(out + len, one, put);
+        len += put;
     }
     return len;
 }
 
-// Control characters as spaces: a separator, a line end or a C1 control in
-// a field would break the reply apart. Returns the new length.
-static int blankcontrols(unsigned char *text, int n, textmode mode)
+// Ends a field of n bytes shown at out: cut at limit, "NULL" where nothing
+// but blanks is left, then the separator.
+static char *endfield(char *out, int n, int limit, textmode mode)
 {
-    int out = 0;
-    for (int i = 0; i < n; i++) {
-        unsigned char c = text[i];
-        if (c < 0x20 || c == 0x7F) {
-            text[out++] = ' ';
-        } else if (mode == textutf8 && c == 0xC2 && i + 1 < n && text[i + 1] < 0xA0) {
-            text[out++] = ' '; // U+0080 to U+009F
-            i++;
-        } else {
-            text[out++] = c;
-        }
-    }
-    return out;
-}
-
-// Puts the n bytes of text cut at limit, then the separator; "NULL" where
-// nothing is left.
-static char *putcut(char *out, unsigned char *text, int n, int limit, textmode mode)
-{
-    n = blankcontrols(text, n, mode);
-    n = cuttext(reinterpret_cast<char *>(text), n, limit, mode);
-    if (n == 0) {
+    n = cuttext(out, n, limit, mode);
+    int i = 0;
+    while (i < n && out[i] == ' ')
+        i++;
+    if (i == n) {
         memcpy(out, "NULL", 4);
-        out += 4;
-    } else {
-        memcpy(out, text, n);
-        out += n;
+        n = 4;
     }
-    *out++ = fieldseparator;
-    return out;
+    out[n] = fieldseparator;
+    return out + n + 1;
 }
 
 // The genre a TCON value names: a code (in parentheses before v2.4, as
@@ -185,35 +213,36 @@ static const char *genreoftext(const unsigned char *text, int n, int *skip)
 
 static char *putgenre(char *out, const v2text &t, textmode mode)
 {
-    unsigned char shown[shownroom];
-    int n = showframe(t, false, shown, mode);
+    unsigned char *text = reinterpret_cast<unsigned char *>(out);
+    int n = showframe(t, false, text, tagsgenremax + lookahead, mode);
     int skip;
-    const char *name = genreoftext(shown, n, &skip);
+    const char *name = genreoftext(text, n, &skip);
     if (name) {
         size_t len = strlen(name);
         memcpy(out, name, len);
         out[len] = fieldseparator;
         return out + len + 1;
     }
-    return putcut(out, shown + skip, n - skip, tagsgenremax, mode);
+    memmove(out, out + skip, n - skip);
+    return endfield(out, n - skip, tagsgenremax, mode);
 }
 
 // The track of a TRCK value: its number before any '/', as a decimal
 // number; false where it holds none (or 0).
 static bool puttracktext(char **out, const v2text &t, textmode mode)
 {
-    unsigned char shown[shownroom];
-    int n = showframe(t, false, shown, mode), at = 0;
-    while (at < n && shown[at] == ' ')
+    unsigned char text[32];
+    int n = showframe(t, false, text, sizeof text, mode), at = 0;
+    while (at < n && text[at] == ' ')
         at++;
-    while (at < n && shown[at] == '0')
+    while (at < n && text[at] == '0')
         at++;
     int start = at;
-    while (at < n && at - start < 9 && shown[at] >= '0' && shown[at] <= '9')
+    while (at < n && at - start < 9 && text[at] >= '0' && text[at] <= '9')
         at++;
     if (at == start)
         return false;
-    memcpy(*out, shown + start, at - start);
+    memcpy(*out, text + start, at - start);
     *out += at - start;
     *(*out)++ = fieldseparator;
     return true;
@@ -222,52 +251,51 @@ static bool puttracktext(char **out, const v2text &t, textmode mode)
 // The year: the first four characters of the value.
 static char *putyear(char *out, const v2text &t, textmode mode)
 {
-    unsigned char shown[shownroom];
-    int n = showframe(t, false, shown, mode);
-    n = blankcontrols(shown, n, mode);
+    unsigned char text[32];
+    int n = showframe(t, false, text, sizeof text, mode);
     int at = 0;
     for (int chars = 0; chars < 4 && at < n; chars++) {
         unsigned c;
-        int k = mode == textutf8                  ? utf8next(shown + at, shown + n, &c)
-                : shown[at] >= 0x80 && at + 1 < n ? cpcharsize(shown[at])
-                                                  : 1;
+        int k = mode == textutf8                 ? utf8next(text + at, text + n, &c)
+                : text[at] >= 0x80 && at + 1 < n ? cpcharsize(text[at])
+                                                 : 1;
         at += k > 0 ? k : 1;
     }
     if (at > n)
         at = n;
-    memcpy(out, shown, at);
+    memcpy(out, text, at);
     out[at] = fieldseparator;
     return out + at + 1;
 }
 
-// A field of the ID3v1 block, as the read command shows it, controls as spaces.
+// A field of the ID3v1 block, as the read command shows it, controls as
+// spaces; "NULL" where it is empty.
 static char *putv1text(char *out, const char *field, textmode mode)
 {
     char room[showsize(titlewidth)];
-    const char *shown = showtext(field, room, mode);
-    unsigned char copy[showsize(titlewidth)];
-    int n = static_cast<int>(strlen(shown));
-    memcpy(copy, shown, n);
-    return putcut(out, copy, n, tagstextmax, mode);
+    const char *text = field[0] ? showtext(field, room, mode) : "NULL";
+    int n = 0;
+    for (; text[n]; n++) {
+        unsigned char c = static_cast<unsigned char>(text[n]);
+        out[n] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    out[n] = fieldseparator;
+    return out + n + 1;
 }
 
 static char *puttext(char *out, const v2text &t, bool all, const char *v1field, textmode mode)
 {
     if (t.length > 0) {
-        unsigned char shown[shownroom];
-        int n = showframe(t, all, shown, mode);
-        n = blankcontrols(shown, n, mode);
+        int n = showframe(t, all, reinterpret_cast<unsigned char *>(out), tagstextmax + lookahead,
+                          mode);
+        int i = 0;
+        while (i < n && out[i] == ' ')
+            i++;
         // blanks alone are no text to show
-        bool text = false;
-        for (int i = 0; i < n && !text; i++)
-            text = shown[i] != ' ';
-        if (text)
-            return putcut(out, shown, n, tagstextmax, mode);
+        if (i < n)
+            return endfield(out, n, tagstextmax, mode);
     }
-    if (v1field && v1field[0])
-        return putv1text(out, v1field, mode);
-    memcpy(out, "NULL\x01", 5);
-    return out + 5;
+    return putv1text(out, v1field ? v1field : "", mode);
 }
 
 void tagscommand(char *data, textmode mode)
@@ -306,8 +334,7 @@ void tagscommand(char *data, textmode mode)
         out += len;
         *out++ = fieldseparator;
     } else {
-        memcpy(out, "NULL\x01", 5);
-        out += 5;
+        out = putv1text(out, "", mode);
     }
     if (v2.fields[v2track].length == 0 || !puttracktext(&out, v2.fields[v2track], mode)) {
         if (v1 && tag.track) {

@@ -53,6 +53,7 @@ struct v2reader {
     unsigned char *window;
     int64_t start; // the file offset of window[0]
     int length;    // the bytes in the window
+    int64_t pos;   // where the file is positioned
     int64_t tagend;
     bool fixed;        // the window holds all of the tag that will be read (unsync before v2.4)
     bool unsyncframes; // v2.4: the header says every frame is unsynchronised
@@ -75,12 +76,14 @@ static uint32_t syncsafe32(const unsigned char *b)
 // the file delivers nothing there.
 static bool fill(v2reader &r, int64_t at)
 {
-    if (r.fixed || rawseekto(r.f, at) != at)
+    // a read goes on where the last one ended: no positioning for that
+    if (r.fixed || (at != r.pos && rawseekto(r.f, at) != at))
         return false;
     int64_t want = r.tagend - at;
     int n = rawread(r.f, r.window, want < v2window ? static_cast<int>(want) : v2window);
     r.start = at;
     r.length = n > 0 ? n : 0;
+    r.pos = at + r.length;
     return n > 0;
 }
 
@@ -129,22 +132,35 @@ static bool landsonframe(const v2reader &r, int64_t at)
     return b[0] == 0 || (idchar(b[0]) && idchar(b[1]) && idchar(b[2]) && idchar(b[3]));
 }
 
+// A frame's ID as one number, its letters big-endian.
+constexpr uint32_t idof(const char *id, int n)
+{
+    return n == 0 ? 0 : idof(id, n - 1) << 8 | static_cast<unsigned char>(id[n - 1]);
+}
+
+// The IDs of the shown frames, in the order of v2field; v2.2's and the
+// others'. Compared as numbers: a frame of every tag passes through here.
+static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3), idof("TCO", 3),
+                                 idof("TRK", 3), idof("TYE", 3), idof("COM", 3)};
+static const uint32_t v3ids[] = {idof("TIT2", 4), idof("TPE1", 4), idof("TALB", 4), idof("TCON", 4),
+                                 idof("TRCK", 4), idof("TYER", 4), idof("COMM", 4)};
+
 // The field a frame's ID shows, or -1.
 static int fieldof(const unsigned char *id, int major)
 {
-    static const char *const v2ids[] = {"TT2", "TP1", "TAL", "TCO", "TRK", "TYE", "COM"};
-    static const char *const v3ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
-    if (major == 2) {
-        for (int k = 0; k < v2fieldcount; k++)
-            if (memcmp(id, v2ids[k], 3) == 0)
-                return k;
-        return -1;
+    uint32_t n = static_cast<uint32_t>(id[0]) << 16 | id[1] << 8 | id[2];
+    const uint32_t *ids = v2ids;
+    if (major > 2) {
+        n = n << 8 | id[3];
+        ids = v3ids;
+        // the time stamp of v2.4, which some v2.3 writers use too
+        if (n == idof("TDRC", 4))
+            return v2year;
     }
     for (int k = 0; k < v2fieldcount; k++)
-        if (memcmp(id, v3ids[k], 4) == 0)
+        if (ids[k] == n)
             return k;
-    // the time stamp of v2.4, which some v2.3 writers use too
-    return memcmp(id, "TDRC", 4) == 0 ? v2year : -1;
+    return -1;
 }
 
 // True if the text in b holds a character that is not a terminator or a
@@ -185,7 +201,7 @@ static int commenttext(const unsigned char *b, int n)
 }
 
 // Keeps the frame's content in b as field k's text, if it has some.
-static void keepframe(v2text &t, int k, unsigned char *b, int n)
+static void keepframe(v2text &t, int k, const unsigned char *b, int n)
 {
     if (n < 1 || b[0] > 3)
         return;
@@ -243,17 +259,21 @@ static void readframes(v2reader &r, int64_t at, v2tag &tag)
             const unsigned char *c = bytesat(r, at + hdr, take);
             if (!c)
                 return;
+            // undone from unsynchronisation in a copy of its own; else read in place
             unsigned char content[contentmax];
-            memcpy(content, c, take);
+            unsigned char *from = const_cast<unsigned char *>(c);
             int n = take, lead = 0;
-            if (r.major == 4 && ((flags & v4unsync) || r.unsyncframes))
+            if (r.major == 4 && ((flags & v4unsync) || r.unsyncframes)) {
+                memcpy(content, c, take);
+                from = content;
                 n = unsync(content, n);
+            }
             if ((r.major == 3 && (flags & v3grouped)) || (r.major == 4 && (flags & v4grouped)))
                 lead++;
             if (r.major == 4 && (flags & v4lengthfield))
                 lead += 4;
             if (n > lead) {
-                keepframe(tag.fields[k], k, content + lead, n - lead);
+                keepframe(tag.fields[k], k, from + lead, n - lead);
                 found += tag.fields[k].length > 0;
             }
         }
@@ -267,9 +287,8 @@ void readv2tag(rawfile f, v2tag &tag)
     for (v2text &t : tag.fields)
         t.length = 0;
     unsigned char h[headersize];
-    if (rawseekto(f, 0) != 0 || rawread(f, h, headersize) != headersize ||
-        memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF ||
-        ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+    if (rawread(f, h, headersize) != headersize || memcmp(h, "ID3", 3) != 0 || h[3] < 2 ||
+        h[3] > 4 || h[4] == 0xFF || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
         return;
     int major = h[3];
     unsigned char known = major == 2   ? unsyncflag
@@ -280,14 +299,16 @@ void readv2tag(rawfile f, v2tag &tag)
     uint32_t size = syncsafe32(h + 6);
     if (size == 0)
         return;
-    v2reader r = {f,
-                  takewindow(),
-                  0,
-                  0,
-                  headersize + static_cast<int64_t>(size),
-                  false,
-                  major == 4 && (h[5] & unsyncflag),
-                  major};
+    v2reader r;
+    r.f = f;
+    r.window = takewindow();
+    r.start = 0;
+    r.length = 0;
+    r.pos = headersize;
+    r.tagend = headersize + static_cast<int64_t>(size);
+    r.fixed = false;
+    r.unsyncframes = major == 4 && (h[5] & unsyncflag);
+    r.major = major;
     if (!r.window)
         return;
     tag.major = major;

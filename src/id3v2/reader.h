@@ -8,7 +8,7 @@ enum v2field { v2title, v2artist, v2album, v2genre, v2track, v2year, v2comment, 
 
 // The most bytes of a frame's text kept: more than a reply ever shows of one
 // field, in any encoding.
-constexpr int v2textmax = 768;
+constexpr int v2textmax = 512;
 
 // The window a tag is read through: the shown frames of a tag that lie in
 // its first 64 KiB cost one read, and a larger frame is passed over by its
@@ -31,7 +31,8 @@ struct v2tag {
     v2text fields[v2fieldcount];
 };
 
-// Reads the ID3v2 tag at the start of the open file f into tag: for each
+// Reads the ID3v2 tag at the start of the file f, just opened and so at its
+// start, into tag: for each
 // field, the first frame for it with text (title TIT2/TT2, artist TPE1/TP1,
 // album TALB/TAL, genre TCON/TCO, track TRCK/TRK, year TYER/TYE or TDRC,
 // comment the first COMM/COM whose description is empty). A compressed or

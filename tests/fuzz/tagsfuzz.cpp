@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         for (const char *c = data; *c; c++)
             separators += *c == 1;
         check(separators == 7, "a reply without exactly eight fields");
-        check(mode == textcodepage || utf8valid(data), "a reply to a UTF-8 client that is not UTF-8");
+        check(mode == textcodepage || utf8valid(data),
+              "a reply to a UTF-8 client that is not UTF-8");
     }
     return 0;
 }

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""tagsbench.py - mp3tags against its bare limit, TagLib and mutagen, natively and under wine.
+
+usage: tagsbench.py BENCHBINARY DLL WINEBENCH DLL64 WINEBENCH64
+       (tools/bench.sh passes them)
+
+Two kinds of file: a 4 KB ID3v2.3 tag (the seven shown frames and padding) and the same
+with a 300 KB picture after the text frames, both before audio and an ID3v1 block. The
+limit does the same I/O as mp3tags: open, read the header, read the tag's first 64 KiB,
+read the last 128 bytes, close. Prints the report's table.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import mutagen.id3 as id3
+
+import winedll
+
+COUNT = int(os.environ.get("TAVISK_BENCH_TAGFILES", "2000"))
+PASSES = 20
+
+
+def maketag(picture):
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=1, text="Blue in Green"))
+    t.add(id3.TPE1(encoding=1, text="Miles Davis"))
+    t.add(id3.TALB(encoding=1, text="Kind of Blue"))
+    t.add(id3.TCON(encoding=0, text="(8)"))
+    t.add(id3.TRCK(encoding=0, text="3/12"))
+    t.add(id3.TYER(encoding=0, text="1959"))
+    t.add(id3.COMM(encoding=1, lang="eng", desc="", text="Modal, and slow"))
+    if picture:
+        t.add(id3.APIC(encoding=0, mime="image/jpeg", type=3, desc="",
+                       data=b"\xff\xd8" + bytes(range(256)) * 1200))
+    path = tempfile.mktemp()
+    open(path, "wb").close()
+    t.save(path, v2_version=3, padding=lambda info: 4096 - 10 - (info.size - info.padding)
+           if not picture else 1024)
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
+def makefiles(root):
+    audio = winedll.makemp3(os.path.join(root, "tone.mp3"), 2.0)
+    block = winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
+    sizes = {}
+    for sub, picture in (("tags4k", False), ("tagspic", True)):
+        tag = maketag(picture)
+        sizes[sub] = len(tag)
+        os.makedirs(os.path.join(root, sub))
+        for i in range(COUNT):
+            with open(os.path.join(root, sub, "%05d.mp3" % i), "wb") as f:
+                f.write(tag + audio + block)
+    return sizes
+
+
+def ratio(times, name, base):
+    return statistics.median(a / b for a, b in zip(times[name], times[base]))
+
+
+def mutagenread(root, sub):
+    paths = [os.path.join(root, sub, f) for f in sorted(os.listdir(os.path.join(root, sub)))]
+    best = None
+    for _ in range(3):
+        start = time.perf_counter()
+        for p in paths:
+            t = id3.ID3(p)
+            [t.get(k) for k in ("TIT2", "TPE1", "TALB", "TCON", "TRCK", "TDRC")]
+            t.getall("COMM")
+        took = (time.perf_counter() - start) / len(paths) * 1e9
+        best = took if best is None else min(best, took)
+    return best
+
+
+def winetags(dll, bench, path, n=20000):
+    winedll.start()
+    try:
+        out = subprocess.run(["wine", bench, winedll.winpath(dll), "tags", winedll.winpath(path),
+                              str(n)], capture_output=True, text=True).stdout
+    finally:
+        winedll.stop()
+    import re
+    m = re.search(r"^tags n=\d+ mp3tags=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=0",
+                  out, re.M)
+    return tuple(float(x) for x in m.groups()) if m else None
+
+
+def main():
+    binary, dll, client, dll64, client64 = sys.argv[1:6]
+    root = tempfile.mkdtemp(prefix="tavisk-tagsbench-")
+    try:
+        sizes = makefiles(root)
+        import json
+        times = json.loads(subprocess.run([binary, "--tags", root, str(PASSES)], check=True,
+                                          capture_output=True, text=True).stdout)
+        rows = []
+        for sub, label in (("tags4k", "4 KB tag"), ("tagspic", "300 KB picture")):
+            med = statistics.median
+            rows.append(("native, %s: mp3tags, UTF-8 client" % label, med(times[sub + "/tavisk"]),
+                         ratio(times, sub + "/tavisk", sub + "/limit"), "1.15x"))
+            if sub == "tags4k":
+                rows.append(("native, %s: mp3tags, code page client" % label,
+                             med(times[sub + "/codepage"]),
+                             ratio(times, sub + "/codepage", sub + "/limit"), "1.15x"))
+                rows.append(("native, %s: the limit again (A/A)" % label,
+                             med(times[sub + "/limit/again"]),
+                             ratio(times, sub + "/limit/again", sub + "/limit"), ""))
+            rows.append(("native, %s: TagLib's read, against mp3tags" % label,
+                         med(times[sub + "/taglib"]),
+                         ratio(times, sub + "/taglib", sub + "/taglib/tavisk"), "3x or more"))
+            mut = mutagenread(root, sub)
+            rows.append(("native, %s: mutagen's read, against mp3tags" % label, mut,
+                         mut / med(times[sub + "/tavisk"]), ""))
+        for name, d, c in (("tavisk.dll", dll, client), ("tavisk64.dll", dll64, client64)):
+            for sub, label in (("tags4k", "4 KB tag"), ("tagspic", "300 KB picture")):
+                got = winetags(d, c, os.path.join(root, sub, "00000.mp3"))
+                if got:
+                    rows.append(("wine, %s, %s: mp3tags" % (name, label), got[0], got[0] / got[1],
+                                 "1.15x"))
+                    rows.append(("wine, %s, %s: the limit again (A/A)" % (name, label), got[2],
+                                 got[2] / got[1], ""))
+        print("Tag sizes: %s." % ", ".join("%s %d bytes" % kv for kv in sizes.items()))
+        print()
+        print("| measurement | ns per call | ratio | target |")
+        print("|---|---:|---:|---|")
+        for what, ns, r, target in rows:
+            print("| %s | %.0f | %.2fx | %s |" % (what, ns, r, target))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

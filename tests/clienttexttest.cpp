@@ -126,6 +126,20 @@ TEST(storetext, utf8clientbycharacter)
         {"markacrossedge", a29 + "e\xcc\x81", 31, a29, false},
         {"markacrosscodepage", a28 + "e\xcc\x81", 31, a28, false},
         {"markfitsasutf8", a27 + "e\xcc\x81", 31, a27 + "e\xcc\x81", true},
+        // a cut ends where a user-perceived character does: Thai vowels and tone
+        // marks, Hebrew points, Hangul jamo, an emoji's skin tone, a flag's letters
+        {"thaimark",
+         std::string(17, 'A') + "\xe0\xb9\x81\xe0\xb8\xa1\xe0\xb8\x81\xe0\xb8\x8b\xe0\xb9\x8c", 31,
+         std::string(17, 'A') + "\xe0\xb9\x81\xe0\xb8\xa1\xe0\xb8\x81", false},
+        {"hebrewpoint", std::string(27, 'A') + "\xd7\xa9\xd6\xb8", 31, std::string(27, 'A'), false},
+        {"jamo", std::string(22, 'A') + "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", 31,
+         std::string(22, 'A'), false},
+        {"skintone", std::string(23, 'A') + "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 31,
+         std::string(23, 'A'), false},
+        {"skintonefits", std::string(22, 'A') + "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 31,
+         std::string(22, 'A') + "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", true},
+        {"flag", std::string(25, 'A') + "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", 31,
+         std::string(25, 'A'), false},
         // invalid text: cut by bytes, but never inside a valid sequence
         {"invalidacross", "\xff" + a28 + "\xc5\x91", 31, "\xff" + a28, false},
         {"invalidcut", "\xff" + a30, 31, "\xff" + a29, false},

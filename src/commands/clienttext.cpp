@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../platform/codepage.h"
+#include "graphemes.h"
 
 // Decodes the UTF-8 sequence at s into *c. Returns its length (1 to 4), or
 // 0 if s does not begin with a valid sequence.
@@ -181,14 +182,6 @@ static bool copyunits(unsigned char *field, int capacity, const unsigned char *v
     return true;
 }
 
-// True for a combining mark, which belongs to the letter before it.
-static bool combining(unsigned c)
-{
-    return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
-           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-           (c >= 0xFE20 && c <= 0xFE2F);
-}
-
 // True if text is a string of characters the code page defines, no
 // two-byte character cut short, and at least one two-byte character.
 static bool cppaired(const unsigned char *text)
@@ -308,7 +301,7 @@ static void decoderun(const unsigned char *value, charrun &run)
 
 // Keeps characters of run while they have a form (in the code page, or as
 // UTF-8) and fit in capacity bytes. The cut never separates a letter from
-// the combining marks that follow it: both go.
+// what belongs to it (see graphemes.h): both go.
 static void cutrun(const unsigned char *value, const charrun &run, bool codepage, int capacity,
                    cut &c)
 {
@@ -332,8 +325,17 @@ static void cutrun(const unsigned char *value, const charrun &run, bool codepage
         sizes[k] = n;
         used += n;
     }
-    while (k > 0 && k < run.count && combining(run.code[k]))
-        used -= sizes[--k];
+    // back to where a user-perceived character begins: a cut keeps a letter
+    // with its marks, an emoji with its modifier, a flag whole
+    if (k > 0 && k < run.count) {
+        bool boundary[cutmax + 1];
+        breakstate state;
+        breakstart(state);
+        for (int i = 0; i <= k; i++)
+            boundary[i] = breakbefore(state, run.code[i]);
+        while (k > 0 && !boundary[k])
+            used -= sizes[--k];
+    }
     c.used = used;
     c.chars = k;
     c.bytes[used] = 0;
@@ -398,18 +400,19 @@ int cuttext(const char *text, int n, int limit, textmode mode)
         }
         return kept;
     }
-    int at = 0, letter = 0; // where the last character that is no mark began
+    int at = 0, cluster = 0; // where the last user-perceived character began
+    breakstate state;
+    breakstart(state);
     unsigned c;
     while (at < n) {
         int size = utf8next(s + at, end, &c);
         if (size == 0)
-            size = 1, c = 0;
-        if (at + size > limit) {
-            // the character that does not fit: a mark takes its letter along
-            return combining(c) ? letter : at;
-        }
-        if (!combining(c))
-            letter = at;
+            size = 1, c = 0xFFFD;
+        bool boundary = breakbefore(state, c);
+        if (boundary)
+            cluster = at;
+        if (at + size > limit)
+            return boundary ? at : cluster;
         at += size;
         kept = at;
     }

@@ -34,8 +34,9 @@ pathname pathof(const char *text, textmode mode);
 // gives its bytes back as exactly the characters kept; else the other one if
 // it does and keeps a character; else the one that keeps more. Invalid UTF-8
 // is stored as it arrived. A cut never splits a character (nor a valid UTF-8
-// sequence inside invalid text), nor a letter from the combining marks after
-// it. Returns true if the whole value was stored, false if it was cut.
+// sequence inside invalid text), nor a user-perceived character (a letter
+// and its marks, an emoji and its modifier, a flag: see graphemes.h). Returns true if the whole
+// value was stored, false if it was cut.
 bool storetext(char *field, int width, int capacity, const char *value, textmode mode);
 
 // The room showtext needs for a field of n bytes: each byte of a
@@ -57,8 +58,8 @@ const char *showtext(const char *field, char *out, textmode mode);
 
 // Returns how many of the n bytes of text, in the client's encoding as mode
 // says, to keep so that at most limit bytes remain: whole characters (of the
-// code page, or of UTF-8) only, and never a letter without the combining
-// marks that follow it.
+// code page, or of UTF-8) only, and never inside a user-perceived character
+// (see graphemes.h).
 int cuttext(const char *text, int n, int limit, textmode mode);
 
 // Decodes the UTF-8 sequence at s, which ends before end, into *c. Returns

@@ -15,7 +15,9 @@ if [ "${1:-}" = bench ]; then
   packages+=(libbenchmark-dev strace)
 fi
 if [ "${1:-}" = text ]; then
-  packages+=(wfrench wngerman hunspell-ru wukrainian mecab-ipadic friso-dict opencc hunspell-ko)
+  packages+=(wfrench wngerman hunspell-ru wukrainian mecab-ipadic friso-dict opencc hunspell-ko
+             hunspell-pl hunspell-cs hunspell-sk hunspell-el hunspell-tr hunspell-lt hunspell-lv
+             hunspell-th hunspell-he hunspell-ar hunspell-vi)
 fi
 
 missing=()

@@ -71,35 +71,73 @@ def korean():
     return hunspell("/usr/share/hunspell/ko.dic")
 
 
+def dictionary(name, encoding="utf-8"):
+    """The stems of a hunspell dictionary, without its flags."""
+    return [unicodedata.normalize("NFC", l.split("/")[0].split("\t")[0])
+            for l in lines("/usr/share/hunspell/%s.dic" % name, encoding)[1:]]
+
+
+def capitals(words):
+    return [w.upper() for w in words]
+
+
+def halfwidth():
+    """Japanese words in katakana, as half-width katakana: the readings of the nouns."""
+    full = {}
+    for code in range(0xFF61, 0xFFA0):
+        ch = chr(code)
+        full[unicodedata.normalize("NFKC", ch)] = ch
+        for mark in ("\uff9e", "\uff9f"):
+            full.setdefault(unicodedata.normalize("NFKC", ch + mark), ch + mark)
+    out = []
+    for l in lines("/usr/share/mecab/dic/ipadic/Noun.csv", "euc_jp"):
+        reading = l.split(",")[-2] if l.count(",") > 10 else ""
+        if reading and all(c in full for c in reading):
+            out.append("".join(full[c] for c in reading))
+    return out
+
+
+def mixed(latin, other):
+    """Titles of a Latin word and a word of another alphabet, as a mixed playlist has."""
+    r = random.Random("mixed")
+    latin = [w for w in latin if w.isalpha()]
+    other = [w for w in other if w.isalpha()]
+    return [r.choice(latin) + " " + r.choice(other) for _ in range(4 * SAMPLES)]
+
+
 def titles(words, joiner, seed):
     """Single words, and two- and three-word titles, drawn at random but repeatably; in
     the scripts of two-byte code pages single characters too, which are titles there."""
     words = [w for w in words if w and not re.search(r"[\d\s]", w)]
     r = random.Random(seed)
-    out = r.sample(words, SAMPLES)
+    out = r.sample(words, min(SAMPLES, len(words)))
     if seed in ("Japanese", "Chinese, simplified", "Chinese, traditional", "Korean"):
         chars = sorted({ch for w in words for ch in w if ord(ch) >= 0x800})
         out += r.sample(chars, SAMPLES)
     for n in (2, 3):
-        out += [joiner.join(r.sample(words, n)) for _ in range(SAMPLES)]
+        if len(words) >= n:
+            out += [joiner.join(r.sample(words, n)) for _ in range(SAMPLES)]
     return out
 
 
 def measure(texts, forms, runner, workdir):
-    """Plays texts through runner; returns the four shares and the count."""
+    """Plays texts through runner; returns the four shares (None where no text of the
+    row applies) and the count. A text the code page cannot hold counts for the UTF-8
+    tagger's field and for a 7.x client's write (stored as UTF-8), not for the other two."""
     cases = []
     for t in texts:
-        cp = [forms.get(ch) if ch >= "\x80" else ch.encode() for ch in t]
-        if None in cp:
+        if len(t.encode("utf-8")) > 30:
             continue
-        cp = b"".join(cp)
-        if len(cp) <= 30 and len(t.encode("utf-8")) <= 30:
-            cases.append((t, cp))
+        cp = [forms.get(ch) if ch >= "\x80" else ch.encode() for ch in t]
+        cp = None if None in cp else b"".join(cp)
+        if cp is not None and len(cp) > 30:
+            continue
+        cases.append((t, cp))
     calls = []
     files = []
     for i, (t, cp) in enumerate(cases):
         a, b, c = (os.path.join(workdir, "%s%d.mp3" % (k, i)) for k in "abc")
-        for path, title in ((a, cp), (b, t.encode("utf-8")), (c, None)):
+        for path, title in ((a, cp or b"x"), (b, t.encode("utf-8")), (c, None)):
             with open(path, "wb") as f:
                 f.write(b"\xff" * 64 + (winedll.tagblock(title, b"x", b"", b"1", b"x", 1, 1)
                                         if title is not None else b""))
@@ -110,17 +148,19 @@ def measure(texts, forms, runner, workdir):
     got = runner.run(["mp3set artist x", "mp3set year 1", "mp3set comment x",
                       "mp3set track 1", "mp3set genre 1"] + calls)[5:]
     assert len(got) == 5 * len(cases), (len(got), len(cases))
-    counts = [0, 0, 0, 0]
+    counts, totals = [0, 0, 0, 0], [0, 0, 0, 0]
     for i, (t, cp) in enumerate(cases):
         want = t.encode("utf-8")
         ra, rb, kept, done, rc = got[5 * i:5 * i + 5]
-        counts[0] += ra.fields()[0] == want
+        held = cp is not None
+        totals = [totals[0] + held, totals[1] + 1, totals[2] + 1, totals[3] + held]
+        counts[0] += held and ra.fields()[0] == want
         counts[1] += rb.fields()[0] == want
         counts[2] += kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
         with open(files[i], "rb") as f:
-            counts[3] += f.read()[-125:-95].rstrip(b"\0") == cp
-    n = len(cases)
-    return [100.0 * c / n for c in counts], n
+            counts[3] += held and f.read()[-125:-95].rstrip(b"\0") == cp
+    shares = [100.0 * c / n if n else None for c, n in zip(counts, totals)]
+    return shares, len(cases)
 
 
 class winerunner:
@@ -166,20 +206,44 @@ def main():
     zh, fr = chinese(), french()
     # French in the two-byte code pages too: what the read rule costs UTF-8 Latin text there
     latin = ("French", fr, " ")
+    ru, uk = russian(), ukrainian()
+    pl, cs, sk = dictionary("pl_PL", "iso8859-2"), dictionary("cs_CZ"), dictionary("sk_SK")
+    el, tr = dictionary("el_GR", "iso8859-7"), dictionary("tr_TR")
+    lt, lv, th = dictionary("lt_LT", "iso8859-13"), dictionary("lv_LV"), dictionary("th_TH")
+    # UTF-8 fields of other alphabets, which UTF-8 taggers write whatever the code page
+    others = [("Russian as UTF-8", ru, " "), ("Greek as UTF-8", el, " "),
+              ("Hebrew as UTF-8", dictionary("he_IL"), " "),
+              ("Arabic as UTF-8", dictionary("ar"), " "),
+              ("Vietnamese as UTF-8", dictionary("vi_VN"), " "),
+              ("French decomposed (NFD)", [unicodedata.normalize("NFD", w) for w in fr], " ")]
     plan = [("cp1252", "C.UTF-8", [latin, ("German", german(), " ")]),
-            ("cp1251", "ru_RU.UTF-8", [("Russian", russian(), " "),
-                                       ("Ukrainian", ukrainian(), " ")]),
-            ("cp932", "ja_JP.UTF-8", [("Japanese", japanese(), ""), latin]),
-            ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin]),
-            ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin]),
-            ("cp949", "ko_KR.UTF-8", [("Korean", korean(), " "), latin])]
+            ("cp1250", "pl_PL.UTF-8", [("Polish", pl, " "), ("Polish in capitals", capitals(pl), " "),
+                                       ("Czech", cs, " "), ("Czech in capitals", capitals(cs), " "),
+                                       ("Slovak", sk, " "), ("Slovak in capitals", capitals(sk), " ")]),
+            ("cp1251", "ru_RU.UTF-8", [("Russian", ru, " "), ("Ukrainian", uk, " "),
+                                       ("Ukrainian in capitals", capitals(uk), " "),
+                                       ("Ukrainian and French", mixed(fr, uk), None)]),
+            ("cp1253", "el_GR.UTF-8", [("Greek", el, " "), ("Greek in capitals", capitals(el), " ")]),
+            ("cp1254", "tr_TR.UTF-8", [("Turkish", tr, " ")]),
+            ("cp1257", "lt_LT.UTF-8", [("Lithuanian", lt, " "), ("Latvian", lv, " ")]),
+            ("cp874", "th_TH.UTF-8", [("Thai", th, "")]),
+            ("cp932", "ja_JP.UTF-8", [("Japanese", japanese(), ""),
+                                      ("Half-width katakana", halfwidth(), ""), latin] + others),
+            ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin] + others),
+            ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin] + others),
+            ("cp949", "ko_KR.UTF-8", [("Korean", korean(), " "), latin] + others)]
+    only = os.environ.get("TAVISK_TEXT_ONLY")
+    if only:
+        plan = [p for p in plan if p[0] in only.split(",")]
     rows = []
     winedll.start()
     work = tempfile.mkdtemp(prefix="tavisk-text-")
     try:
         for codepage, lcall, languages in plan:
             for name, words, joiner in languages:
-                texts = titles(words if words is not None else zh, joiner, name)
+                # joiner None: the texts are titles already
+                texts = (random.Random(name).sample(words, SAMPLES) if joiner is None else
+                         titles(words if words is not None else zh, joiner, name))
                 if words is None:
                     texts = traditional(texts)
                 runners = [("wine", winerunner(lcall))]
@@ -190,9 +254,8 @@ def main():
                     shares, n = measure(texts, runner.forms(texts), runner, d)
                     shutil.rmtree(d)
                     rows.append((codepage, name, where, n, shares))
-                    print("%s %s %s: %d texts %s" % (codepage, name, where, n,
-                                                     " ".join("%.1f" % x for x in shares)),
-                          file=sys.stderr)
+                    print("%s %s %s: %d texts %s" % (codepage, name, where, n, " ".join(
+                        "-" if x is None else "%.1f" % x for x in shares)), file=sys.stderr)
     finally:
         winedll.stop()
         shutil.rmtree(work, ignore_errors=True)
@@ -201,8 +264,8 @@ def main():
           "in the code page |")
     print("|---|---|---|---:|---:|---:|---:|---:|")
     for codepage, name, where, n, s in rows:
-        print("| %s | %s | %s | %d | %.1f%% | %.1f%% | %.1f%% | %.1f%% |" % (
-            codepage[2:], name, where, n, s[0], s[1], s[2], s[3]))
+        print("| %s | %s | %s | %d | %s |" % (codepage[2:], name, where, n, " | ".join(
+            "n/a" if x is None else "%.1f%%" % x for x in s)))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 
 #include "../platform/codepage.h"
 #include "graphemes.h"
+#include "plausible.h"
 
 // Decodes the UTF-8 sequence at s into *c. Returns its length (1 to 4), or
 // 0 if s does not begin with a valid sequence.
@@ -252,10 +253,51 @@ static bool readascodepage(const unsigned char *field)
     return high && cpdoublebyte() && cppaired(field) && !latinword(field);
 }
 
+// The field read as UTF-8 (valid) into r.
+static void utf8reading(const unsigned char *field, reading &r)
+{
+    r.count = 0;
+    unsigned c;
+    while (*field && r.count < readingmax) {
+        field += utf8decode(field, &c);
+        r.rare[r.count] = false;
+        r.code[r.count++] = c;
+    }
+}
+
+// The field read in the code page into r.
+static void codepagereading(const unsigned char *field, reading &r)
+{
+    r.count = 0;
+    while (*field && r.count < readingmax) {
+        int size = *field >= 0x80 && field[1] ? cpcharsize(*field) : 1;
+        r.rare[r.count] = size == 2 && !cpcommon(field);
+        r.code[r.count++] = *field < 0x80 ? *field : cptounicode(field, size);
+        field += size;
+    }
+}
+
+// True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8:
+// the reading that the judge finds less against wins; between two it finds
+// alike, the one with more letters in words of an alphabet; and where that
+// too is even, the rule the readings had before the judge (readascodepage).
+static bool readasutf8(const unsigned char *field)
+{
+    reading u, c;
+    utf8reading(field, u);
+    codepagereading(field, c);
+    verdict vu = judge(u), vc = judge(c);
+    if (vu.odd != vc.odd)
+        return vu.odd < vc.odd;
+    if (vu.wordletters != vc.wordletters)
+        return vu.wordletters > vc.wordletters;
+    return !readascodepage(field);
+}
+
 const char *showtext(const char *field, char *out, textmode mode)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(field);
-    if (mode == textcodepage || (utf8valid(field) && !readascodepage(in)))
+    if (mode == textcodepage || (utf8valid(field) && readasutf8(in)))
         return field;
     unsigned char *at = reinterpret_cast<unsigned char *>(out);
     while (*in) {

@@ -16,6 +16,12 @@ int cpcharsize(unsigned char lead);
 // first) are one character the code page defines.
 bool cpdefined(const unsigned char *bytes, int size);
 
+// True if the two-byte character at bytes is in the everyday set its code
+// page grew from, where the text of Windows taggers lies: GB2312 in 936,
+// Big5's symbols and frequent hanzi in 950, JIS X 0208 in 932, KS X 1001 in
+// 949 (not the extensions that fill the rest of each code page).
+bool cpcommon(const unsigned char bytes[2]);
+
 // Returns the UTF-16 unit of the character in the size bytes at bytes (size
 // 1 or 2, a byte of 0x80 or more first). A byte the code page leaves
 // undefined gives whatever the system maps it to; the result is never 0.

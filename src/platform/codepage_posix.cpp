@@ -26,6 +26,11 @@ bool cpdefined(const unsigned char *, int size)
     return size == 1;
 }
 
+bool cpcommon(const unsigned char *)
+{
+    return true; // 1252 has no two-byte characters
+}
+
 unsigned cptounicode(const unsigned char *bytes, int)
 {
     return bytes[0] >= 0x80 && bytes[0] < 0xA0 ? high[bytes[0] - 0x80] : bytes[0];

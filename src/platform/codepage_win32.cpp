@@ -21,6 +21,28 @@ bool cpdefined(const unsigned char *bytes, int size)
                                size, wide, 2) == 1;
 }
 
+bool cpcommon(const unsigned char bytes[2])
+{
+    unsigned lead = bytes[0], trail = bytes[1];
+    switch (GetACP()) {
+    case 936: // GB2312: both bytes from A1 to FE
+        return lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+    case 950: { // Big5: symbols A140-A3BF, frequent hanzi A440-C67E, the rest C940-F9D5
+        unsigned c = lead << 8 | trail;
+        bool trailok = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+        return trailok && ((c >= 0xA140 && c <= 0xA3BF) || (c >= 0xA440 && c <= 0xC67E) ||
+                           (c >= 0xC940 && c <= 0xF9D5));
+    }
+    case 932: // JIS X 0208: leads 81 to 84 and 88 to EA, no NEC or IBM extension
+        return ((lead >= 0x81 && lead <= 0x84) || (lead >= 0x88 && lead <= 0xEA)) &&
+               trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
+    case 949: // KS X 1001: both bytes from A1 to FE
+        return lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE;
+    default:
+        return true;
+    }
+}
+
 unsigned cptounicode(const unsigned char *bytes, int size)
 {
     wchar_t wide[2];

@@ -270,6 +270,48 @@ class texttest(winedll.scratchcase):
                     self.assertEqual(b"S:DONE", got[2 * i + 1].data)
                     self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
 
+    def test_readingsasthewritermeantthem(self):
+        # fields whose bytes two readings explain: each shows as its writer meant it
+        nfd = unicodedata.normalize("NFD", "Café")
+        cases = [
+            ("pl_PL.UTF-8", "cp1250", "NACISNĘŁAM".encode("cp1250"), "NACISNĘŁAM"),
+            ("pl_PL.UTF-8", "cp1250", "Klášťov".encode("cp1250"), "Klášťov"),
+            ("ru_RU.UTF-8", "cp1251", "Ні 2".encode("cp1251"), "Ні 2"),
+            ("ru_RU.UTF-8", "cp1251", "Её".encode("cp1251"), "Её"),
+            ("th_TH.UTF-8", "cp874", "แคป".encode("cp874"), "แคป"),
+            ("ja_JP.UTF-8", "cp932", "ﾐｽ".encode("cp932"), "ﾐｽ"),
+            ("zh_CN.UTF-8", "cp936", "cos'è".encode(), "cos'è"),
+            ("zh_CN.UTF-8", "cp936", "Привет".encode(), "Привет"),
+            ("zh_CN.UTF-8", "cp936", nfd.encode(), nfd),
+            ("ja_JP.UTF-8", "cp932", "đô".encode(), "đô"),
+            # and what read right before still does
+            ("C.UTF-8", "cp1252", "Café".encode(), "Café"),
+            ("C.UTF-8", "cp1252", "Café".encode("cp1252"), "Café"),
+            ("zh_CN.UTF-8", "cp936", "雪".encode("cp936"), "雪"),
+            ("ko_KR.UTF-8", "cp949", "짜".encode("cp949"), "짜"),
+        ]
+        for lcall, codepage, field, want in cases:
+            with self.subTest(codepage=codepage, text=want):
+                mp3 = self.file("r.mp3", b"\xff" * 200 + winedll.tagblock(field))
+                got, = replies(run(["mp3read " + winpath(mp3)], env=env(lcall)))
+                self.assertEqual(want.encode(), got.fields()[0])
+
+    def test_ownwritesreadbackwhole(self):
+        # what a 7.x client sends is stored whole where one of the two forms holds it,
+        # and reads back as sent
+        cases = [("zh_CN.UTF-8", "שלום"), ("zh_CN.UTF-8", "Ελλάδα"),
+                 ("zh_CN.UTF-8", unicodedata.normalize("NFD", "Café")), ("ja_JP.UTF-8", "đô"),
+                 ("zh_CN.UTF-8", "Бізнес"), ("ko_KR.UTF-8", "Tout à coup"),
+                 ("ko_KR.UTF-8", "¿Cómo he podido soportarlo"), ("zh_TW.UTF-8", "¡Ay qué poco")]
+        for lcall, text in cases:
+            with self.subTest(lcall=lcall, text=text):
+                mp3 = self.file("w.mp3", b"\xff" * 200)
+                kept, done, read = runfields(["mp3set title " + text, "mp3set set " + winpath(mp3),
+                                              "mp3read " + winpath(mp3)],
+                                             start=[":loaddll 7.64"], env=env(lcall))
+                self.assertEqual([text.encode(), b"S:DONE", text.encode()],
+                                 [kept.data, done.data, read.fields()[0]])
+
     def test_twinnames(self):
         # "Ã©.mp3" is how a broken unzip names "é.mp3"; both lie in one folder
         right = self.file("é.mp3", b"\xfe" * 300 + winedll.SONGBLOCK)

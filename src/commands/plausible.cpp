@@ -1,0 +1,230 @@
+// plausible.cpp - the judge of readings: a table of character classes and the word rules
+#include "plausible.h"
+
+// What a character is to the judge. A mark takes the script it belongs to.
+enum charclass : unsigned char {
+    clneutral, // spaces, digits, punctuation, symbols, emoji
+    clodd,     // what titles do not hold
+    clmark,    // a combining mark of Latin, Greek or Cyrillic letters
+    clhebrewmark,
+    clarabicmark,
+    clthaimark,
+    clkanamark,
+    clanymark, // a variation selector: after anything
+    cllatin,
+    clgreek,
+    clcyrillic,
+    clhebrew,
+    clarabic,
+    clthai,
+    clcjk, // hanzi and kana: Japanese mixes them in one word
+    clhangul,
+    clhalfkana
+};
+
+struct classrange {
+    unsigned first, last;
+    charclass cls;
+};
+
+// Characters past ASCII by class, in order; a gap is clodd. Archaic and
+// extended Cyrillic and Greek, Coptic, IPA and spacing modifiers, box
+// drawing, controls and private use are odd, and so is every script no
+// code page of tavisk's holds.
+static const classrange ranges[] = {
+    {0x00A0, 0x00BF, clneutral},     {0x00C0, 0x00D6, cllatin},       {0x00D7, 0x00D7, clneutral},
+    {0x00D8, 0x00F6, cllatin},       {0x00F7, 0x00F7, clneutral},     {0x00F8, 0x024F, cllatin},
+    {0x0300, 0x036F, clmark},        {0x0386, 0x0386, clgreek},       {0x0387, 0x0387, clneutral},
+    {0x0388, 0x03CE, clgreek},       {0x0400, 0x045F, clcyrillic},    {0x0490, 0x0491, clcyrillic},
+    {0x0591, 0x05BD, clhebrewmark},  {0x05BE, 0x05BE, clneutral},     {0x05BF, 0x05BF, clhebrewmark},
+    {0x05C0, 0x05C0, clneutral},     {0x05C1, 0x05C2, clhebrewmark},  {0x05C3, 0x05C3, clneutral},
+    {0x05C4, 0x05C5, clhebrewmark},  {0x05C6, 0x05C6, clneutral},     {0x05C7, 0x05C7, clhebrewmark},
+    {0x05D0, 0x05EA, clhebrew},      {0x05EF, 0x05F2, clhebrew},      {0x05F3, 0x05F4, clneutral},
+    {0x060C, 0x060C, clneutral},     {0x061B, 0x061B, clneutral},     {0x061F, 0x061F, clneutral},
+    {0x0620, 0x064A, clarabic},      {0x064B, 0x065F, clarabicmark},  {0x0660, 0x066D, clneutral},
+    {0x066E, 0x066F, clarabic},      {0x0670, 0x0670, clarabicmark},  {0x0671, 0x06D3, clarabic},
+    {0x06D4, 0x06D4, clneutral},     {0x06D5, 0x06D5, clarabic},      {0x06D6, 0x06ED, clarabicmark},
+    {0x06EE, 0x06EF, clarabic},      {0x06F0, 0x06F9, clneutral},     {0x06FA, 0x06FF, clarabic},
+    {0x0E01, 0x0E30, clthai},        {0x0E31, 0x0E31, clthaimark},    {0x0E32, 0x0E33, clthai},
+    {0x0E34, 0x0E3A, clthaimark},    {0x0E3F, 0x0E3F, clneutral},     {0x0E40, 0x0E46, clthai},
+    {0x0E47, 0x0E4E, clthaimark},    {0x0E4F, 0x0E5B, clneutral},     {0x1100, 0x11FF, clhangul},
+    {0x1AB0, 0x1AFF, clmark},        {0x1DC0, 0x1DFF, clmark},        {0x1E00, 0x1EFF, cllatin},
+    {0x2000, 0x20CF, clneutral},     {0x20D0, 0x20FF, clmark},        {0x2100, 0x24FF, clneutral},
+    {0x25A0, 0x2BFF, clneutral},     {0x2E00, 0x2E7F, clneutral},     {0x2E80, 0x2FDF, clcjk},
+    {0x3000, 0x3004, clneutral},     {0x3005, 0x3007, clcjk},         {0x3008, 0x3020, clneutral},
+    {0x3021, 0x3029, clcjk},         {0x302A, 0x302F, clkanamark},    {0x3030, 0x303F, clneutral},
+    {0x3041, 0x3096, clcjk},         {0x3099, 0x309A, clkanamark},    {0x309B, 0x309C, clneutral},
+    {0x309D, 0x309F, clcjk},         {0x30A0, 0x30A0, clneutral},     {0x30A1, 0x30FA, clcjk},
+    {0x30FB, 0x30FB, clneutral},     {0x30FC, 0x30FF, clcjk},         {0x3105, 0x312F, clcjk},
+    {0x3131, 0x318E, clhangul},      {0x3190, 0x31FF, clcjk},         {0x3200, 0x33FF, clneutral},
+    {0x3400, 0x4DBF, clcjk},         {0x4DC0, 0x4DFF, clneutral},     {0x4E00, 0x9FFF, clcjk},
+    {0xA960, 0xA97F, clhangul},      {0xAC00, 0xD7FF, clhangul},      {0xF900, 0xFAFF, clcjk},
+    {0xFB00, 0xFB06, cllatin},       {0xFB1D, 0xFB4F, clhebrew},      {0xFB50, 0xFDFF, clarabic},
+    {0xFE00, 0xFE0F, clanymark},     {0xFE10, 0xFE1F, clneutral},     {0xFE20, 0xFE2F, clmark},
+    {0xFE30, 0xFE6F, clneutral},     {0xFE70, 0xFEFE, clarabic},      {0xFF01, 0xFF65, clneutral},
+    {0xFF66, 0xFF9F, clhalfkana},    {0xFFA0, 0xFFDC, clhangul},      {0xFFE0, 0xFFEE, clneutral},
+    {0x1F000, 0x1FAFF, clneutral},   {0x20000, 0x3FFFF, clcjk},
+};
+
+static charclass classof(unsigned c)
+{
+    if (c < 0x80) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return cllatin;
+        return c < 0x20 || c == 0x7F ? clodd : clneutral;
+    }
+    int lo = 0, hi = sizeof ranges / sizeof ranges[0] - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (c < ranges[mid].first)
+            hi = mid - 1;
+        else if (c > ranges[mid].last)
+            lo = mid + 1;
+        else
+            return ranges[mid].cls;
+    }
+    return clodd;
+}
+
+static bool isletter(charclass k)
+{
+    return k >= cllatin;
+}
+
+// The marks each script takes after its letters.
+static bool takesmark(charclass letter, charclass mark)
+{
+    switch (mark) {
+    case clmark:
+        return letter == cllatin || letter == clgreek || letter == clcyrillic;
+    case clhebrewmark:
+        return letter == clhebrew;
+    case clarabicmark:
+        return letter == clarabic;
+    case clthaimark:
+        return letter == clthai;
+    case clkanamark:
+        return letter == clcjk || letter == clhalfkana;
+    default:
+        return true;
+    }
+}
+
+static bool bicameral(charclass k)
+{
+    return k == cllatin || k == clgreek || k == clcyrillic;
+}
+
+static bool eastasian(charclass k)
+{
+    return k == clcjk || k == clhangul || k == clhalfkana;
+}
+
+static bool alphabet(charclass k)
+{
+    return k == cllatin || k == clgreek || k == clcyrillic || k == clhebrew || k == clarabic ||
+           k == clthai;
+}
+
+// Capitals and small letters of the bicameral scripts, as far as the
+// judge needs them: 0 for a letter without case.
+static int caseof(unsigned c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE) || (c >= 0x391 && c <= 0x3AB) ||
+        (c >= 0x386 && c <= 0x38F) || (c >= 0x400 && c <= 0x42F))
+        return 1;
+    if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF) || (c >= 0x3AC && c <= 0x3CE) ||
+        (c >= 0x430 && c <= 0x45F))
+        return -1;
+    if (c >= 0x100 && c <= 0x17F && c != 0x138 && c != 0x149 && c != 0x17F)
+        // Latin Extended-A pairs a capital with the small letter after it
+        return (c < 0x138 || c > 0x148) ? (c % 2 == 0 ? 1 : -1) : (c % 2 == 1 ? 1 : -1);
+    return 0;
+}
+
+// True for the marks that join the parts of one word: an apostrophe, a hyphen.
+static bool joiner(unsigned c)
+{
+    return c == '\'' || c == '-' || c == 0x2019 || c == 0xB7 || c == 0x30FB;
+}
+
+verdict judge(const reading &r)
+{
+    verdict v = {0, 0};
+    charclass script = clneutral; // the script of the word under way
+    int letters = 0;              // its letters so far
+    int lastcase = 0, lettercount = 0;
+    unsigned onlyletter = 0;
+    int run = 0;                // letters of the current script in the word
+    int between = -1;           // symbols past ASCII since a Latin, Greek or Cyrillic letter
+    bool pendingsingle = false; // an East Asian run began after Latin letters
+    unsigned lastletter = 0;
+    bool afterletter = false; // the character before was a letter or a mark after one
+    for (int i = 0; i <= r.count; i++) {
+        unsigned c = i < r.count ? r.code[i] : 0;
+        charclass k = i < r.count ? classof(c) : clneutral;
+        if (i < r.count && r.rare[i])
+            v.odd++;
+        if (isletter(k)) {
+            // symbols past ASCII between two letters, no space among them, are the
+            // mark of UTF-8 read in a code page: "æ—¥æœ¬", "Ð¸Ð²"
+            if (between > 0 && bicameral(k))
+                v.odd++;
+            between = bicameral(k) ? 0 : -1;
+            lettercount++;
+            onlyletter = c;
+            if (letters > 0 && k != script) {
+                // scripts switching inside a word: only Latin letters and a run of
+                // hanzi, kana or hangul go together ("CD付き"), and then not one
+                // such character alone ("Caf铆")
+                bool together = (eastasian(k) && script == cllatin) ||
+                                (k == cllatin && eastasian(script));
+                if (!together || (eastasian(script) && run == 1))
+                    v.odd++;
+                pendingsingle = together && eastasian(k); // judged when the run ends
+                run = 0;
+            }
+            if (pendingsingle && run >= 1)
+                pendingsingle = false; // a second character: the run is no single one
+            run++;
+            int cs = caseof(c);
+            // a capital after a small letter inside a word, where a letter is not ASCII
+            if (letters > 0 && cs == 1 && lastcase == -1 && (c >= 0x80 || lastletter >= 0x80))
+                v.odd++;
+            script = k;
+            letters++;
+            lastcase = cs;
+            lastletter = c;
+            afterletter = true;
+            continue;
+        }
+        if (k != clneutral && k != clodd) { // a mark
+            if (!afterletter || !takesmark(script, k))
+                v.odd++;
+            continue;
+        }
+        if (k == clodd)
+            v.odd++;
+        // a joiner between two letters keeps the word going
+        if (joiner(c) && letters > 0 && i + 1 < r.count && isletter(classof(r.code[i + 1])))
+            continue;
+        between = between >= 0 && k == clneutral && c > 0xA0 && !(c >= 0x2000 && c <= 0x200A)
+                      ? between + 1
+                      : -1;
+        if (letters >= 2 && alphabet(script))
+            v.wordletters += letters;
+        if (pendingsingle && run == 1)
+            v.odd++; // one East Asian character at the end of a Latin word
+        pendingsingle = false;
+        run = 0;
+        letters = 0;
+        lastcase = 0;
+        afterletter = false;
+        script = clneutral;
+    }
+    // a field whose only letter is one past ASCII is a title few write; the
+    // reading of two letters beside it is the likelier
+    if (lettercount == 1 && onlyletter >= 0x80 && alphabet(classof(onlyletter)))
+        v.odd++;
+    return v;
+}

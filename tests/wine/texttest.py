@@ -72,23 +72,195 @@ def decode(field, codepage, forms):
         return out
 
 
-def shown(field, codepage, forms):
-    """The field as a UTF-8 client gets it back: valid UTF-8 as it is, except in a
-    code page of two-byte characters where it is also code page text with a two-byte
-    character, no UTF-8 character from U+0800 on and no Latin word; anything else from
-    the code page."""
-    try:
-        text = field.decode("utf-8")
-    except UnicodeDecodeError:
-        return decode(field, codepage, forms).encode("utf-8")
+def beforejudge(field, codepage, forms):
+    """The reading the rule takes where the judge finds both alike (TEXT.md): valid UTF-8
+    as it is, except in a code page of two-byte characters where it is also code page
+    text with a two-byte character, no UTF-8 character from U+0800 on and no Latin word."""
+    text = field.decode("utf-8")
     if codepage in DOUBLEBYTE and all(ord(c) < 0x800 for c in text) and not latinword(text):
         try:
             cptext = field.decode(codepage)
         except UnicodeDecodeError:
-            return field
+            return "utf8"
         if any(len(c.encode(codepage)) == 2 for c in cptext):
-            return cptext.encode("utf-8")
-    return field
+            return "codepage"
+    return "utf8"
+
+
+# The judge of TEXT.md, written here from its statement, with Python's own Unicode
+# names and categories: what a character is to it.
+SCRIPTS = {"LATIN": "latin", "GREEK": "greek", "CYRILLIC": "cyrillic", "HEBREW": "hebrew",
+           "ARABIC": "arabic", "THAI": "thai", "CJK": "cjk", "HIRAGANA": "cjk",
+           "KATAKANA": "cjk", "KATAKANA-HIRAGANA": "cjk", "IDEOGRAPHIC": "cjk",
+           "HANGUL": "hangul"}
+NEUTRAL = [(0xA0, 0xBF), (0xD7, 0xD7), (0xF7, 0xF7), (0x387, 0x387), (0x2000, 0x20CF),
+           (0x2100, 0x24FF), (0x25A0, 0x2BFF), (0x2E00, 0x2E7F), (0x3000, 0x3004),
+           (0x3008, 0x3020), (0x3030, 0x303F), (0x309B, 0x309C), (0x30A0, 0x30A0),
+           (0x30FB, 0x30FB), (0x3200, 0x33FF), (0x4DC0, 0x4DFF), (0xFE10, 0xFE1F),
+           (0xFE30, 0xFE6F), (0xFF01, 0xFF65), (0xFFE0, 0xFFEE), (0x1F000, 0x1FAFF),
+           (0x5BE, 0x5BE), (0x5C0, 0x5C0), (0x5C3, 0x5C3), (0x5C6, 0x5C6), (0x5F3, 0x5F4),
+           (0x60C, 0x60C), (0x61B, 0x61B), (0x61F, 0x61F), (0x660, 0x66D), (0x6D4, 0x6D4),
+           (0x6F0, 0x6F9), (0xE3F, 0xE3F), (0xE4F, 0xE5B)]
+ODDLETTERS = [(0x250, 0x2FF), (0x370, 0x385), (0x3CF, 0x3FF), (0x460, 0x48F), (0x492, 0x52F),
+              (0x1F00, 0x1FFF)]
+
+
+def within(c, ranges):
+    return any(a <= ord(c) <= b for a, b in ranges)
+
+
+def charkind(c):
+    """("letter", script), ("mark", script), ("neutral", None) or ("odd", None)."""
+    if c < "\x80":
+        if c.isalpha():
+            return "letter", "latin"
+        return ("odd", None) if c < " " or c == "\x7f" else ("neutral", None)
+    cat, name = unicodedata.category(c), unicodedata.name(c, "")
+    if within(c, NEUTRAL):
+        return "neutral", None
+    if cat[0] == "M" or name.startswith("VARIATION SELECTOR"):
+        for word, script in (("HEBREW", "hebrew"), ("ARABIC", "arabic"), ("THAI", "thai"),
+                             ("KATAKANA-HIRAGANA", "cjk"), ("IDEOGRAPHIC", "cjk")):
+            if name.startswith(word) or name.startswith("COMBINING " + word):
+                return "mark", script
+        if name.startswith("VARIATION SELECTOR"):
+            return "mark", "any"
+        return ("mark", "latin") if name.startswith("COMBINING") else ("odd", None)
+    if name.startswith("HALFWIDTH KATAKANA") or name.startswith("HALFWIDTH HANGUL"):
+        return "letter", "halfkana" if "KATAKANA" in name else "hangul"
+    if cat[0] == "L" and not within(c, ODDLETTERS):
+        script = SCRIPTS.get(name.split(" ")[0])
+        if script:
+            return "letter", script
+    return "odd", None
+
+
+def casing(c):
+    if not ("LATIN" in unicodedata.name(c, "") or "GREEK" in unicodedata.name(c, "") or
+            "CYRILLIC" in unicodedata.name(c, "")):
+        return 0
+    return 1 if c.isupper() else -1 if c.islower() else 0
+
+
+def judge(chars, rares):
+    """What counts against a reading, and its letters in words of an alphabet."""
+    odd, wordletters = sum(rares), 0
+    bicameral, eastern = ("latin", "greek", "cyrillic"), ("cjk", "hangul", "halfkana")
+    alphabets = bicameral + ("hebrew", "arabic", "thai")
+    words, word, between = [], [], -1
+    letters = [c for c in chars if charkind(c)[0] == "letter"]
+    for i, c in enumerate(chars):
+        kind, script = charkind(c)
+        if kind == "letter":
+            if between > 0 and script in bicameral:
+                odd += 1
+            between = 0 if script in bicameral else -1
+            word.append(c)
+            continue
+        if kind == "mark":
+            base = charkind(word[-1])[1] if word else None
+            if not word or (script != "any" and script != base and
+                            not (script == "latin" and base in bicameral) and
+                            not (script == "cjk" and base == "halfkana")):
+                odd += 1
+            if word:
+                word.append(c)
+            continue
+        odd += kind == "odd"
+        if c in "'-\u2019\xb7\u30fb" and word and i + 1 < len(chars) and \
+                charkind(chars[i + 1])[0] == "letter":
+            continue
+        between = between + 1 if between >= 0 and kind == "neutral" and ord(c) > 0xA0 and \
+            not 0x2000 <= ord(c) <= 0x200A else -1
+        words.append(word)
+        word = []
+    words.append(word)
+    for w in words:
+        ls = [c for c in w if charkind(c)[0] == "letter"]
+        runs = []
+        for c in ls:
+            script = charkind(c)[1]
+            if runs and runs[-1][0] == script:
+                runs[-1][1] += 1
+            else:
+                runs.append([script, 1])
+        for (a, na), (b, nb) in zip(runs, runs[1:]):
+            together = (a == "latin" and b in eastern) or (b == "latin" and a in eastern)
+            if not together or (a in eastern and na == 1):
+                odd += 1
+        if len(runs) >= 2 and runs[-1][0] in eastern and runs[-2][0] == "latin" and \
+                runs[-1][1] == 1:
+            odd += 1
+        for x, y in zip(ls, ls[1:]):
+            if casing(y) == 1 and casing(x) == -1 and (x >= "\x80" or y >= "\x80"):
+                odd += 1
+        if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1:
+            wordletters += len(ls)
+    if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in alphabets:
+        odd += 1
+    return odd, wordletters
+
+
+def common(pair, codepage):
+    """A two-byte character of the code page's everyday set (TEXT.md)."""
+    lead, trail = pair
+    c = lead << 8 | trail
+    if codepage == "cp936":
+        return 0xA1 <= lead <= 0xF7 and 0xA1 <= trail <= 0xFE
+    if codepage == "cp950":
+        return (0x40 <= trail <= 0x7E or 0xA1 <= trail <= 0xFE) and (
+            0xA140 <= c <= 0xA3BF or 0xA440 <= c <= 0xC67E or 0xC940 <= c <= 0xF9D5)
+    if codepage == "cp932":
+        return (0x81 <= lead <= 0x84 or 0x88 <= lead <= 0xEA) and 0x40 <= trail <= 0xFC and \
+            trail != 0x7F
+    return 0xA1 <= lead <= 0xFE and 0xA1 <= trail <= 0xFE
+
+
+def cpchars(field, codepage, forms):
+    """The field's characters in the code page, and for each whether it is a rare one."""
+    back = {v: k for k, v in forms.items() if v}
+    chars, rares, i = [], [], 0
+    while i < len(field):
+        for n in ((2, 1) if codepage in DOUBLEBYTE and field[i] >= 0x80 else (1,)):
+            chunk = field[i:i + n]
+            if len(chunk) < n:
+                continue
+            try:
+                ch = chunk.decode(codepage)
+            except UnicodeDecodeError:
+                ch = back.get(chunk, chr(chunk[0]) if n == 1 and codepage not in DOUBLEBYTE
+                              else None)
+            if ch is not None and len(ch) == 1:
+                chars.append(ch)
+                rares.append(n == 2 and not common(chunk, codepage))
+                i += n
+                break
+        else:
+            chars.append("\ufffd")
+            rares.append(False)
+            i += 1
+    return chars, rares
+
+
+def shown(field, codepage, forms):
+    """The field as a UTF-8 client gets it back (TEXT.md): a field that is not valid UTF-8
+    from the code page; a valid one in the reading the judge finds less against, then the
+    one with more letters in words of an alphabet, then as the rule before the judge."""
+    try:
+        text = field.decode("utf-8")
+    except UnicodeDecodeError:
+        return decode(field, codepage, forms).encode("utf-8")
+    if text.isascii():
+        return field
+    cchars, rares = cpchars(field, codepage, forms)
+    (ou, wu), (oc, wc) = judge(list(text), [False] * len(text)), judge(cchars, rares)
+    if ou != oc:
+        return field if ou < oc else "".join(cchars).encode("utf-8")
+    if wu != wc:
+        return field if wu > wc else "".join(cchars).encode("utf-8")
+    if beforejudge(field, codepage, forms) == "utf8":
+        return field
+    return field.decode(codepage).encode("utf-8")
 
 
 def latinword(text):

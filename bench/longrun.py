@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 import winedll
-from winedll import FIELDS, SONGBLOCK, escape, tagblock, winpath
+from winedll import FIELDS, SONGBLOCK, winpath
 
 TOTAL = 200_000
 WARMUP = 1_000
@@ -39,7 +39,6 @@ def mixture(root):
     longname = put(os.path.join(deep, "song.mp3"), audio + SONGBLOCK)
     missing = os.path.join(root, "missing.mp3")
     read = b"Song\x01Band\x01NULL\x01Rock\x015\x012001\x01Fine"
-    info = b"%s " % os.path.basename(winedll.DLL).encode()
     calls = [
         ("mp3read " + winpath(tagged), read),
         ("mp3read " + winpath(untagged), b"E:NO_TAG"),

@@ -279,8 +279,9 @@ static void codepagereading(const unsigned char *field, reading &r)
 
 // True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8:
 // the reading that the judge finds less against wins; between two it finds
-// alike, the one with more letters in words of an alphabet; and where that
-// too is even, the rule the readings had before the judge (readascodepage).
+// alike, in a code page of two-byte characters, the one with more letters in
+// words of an alphabet; and where that too is even, the rule the readings
+// had before the judge (readascodepage).
 static bool readasutf8(const unsigned char *field)
 {
     reading u, c;
@@ -289,7 +290,9 @@ static bool readasutf8(const unsigned char *field)
     verdict vu = judge(u), vc = judge(c);
     if (vu.odd != vc.odd)
         return vu.odd < vc.odd;
-    if (vu.wordletters != vc.wordletters)
+    // in a one-byte code page UTF-8 read as code page text has more letters
+    // than it, always; only beside two-byte characters do they tell
+    if (cpdoublebyte() && vu.wordletters != vc.wordletters)
         return vu.wordletters > vc.wordletters;
     return !readascodepage(field);
 }

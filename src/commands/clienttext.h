@@ -1,5 +1,8 @@
 // clienttext.h - the client's text against the bytes of a tag field
 //
+// TEXT.md states the rules and how they were measured; this header their
+// contract.
+//
 // A client of the 6.x kind speaks the system's ANSI code page; a current one
 // speaks UTF-8. ID3v1 fields are single-byte text that players read in the
 // ANSI code page (TagLib and mutagen as ISO-8859-1), so a UTF-8 client's
@@ -24,19 +27,17 @@ bool utf8valid(const char *text);
 // arrived. An unquoted name runs to the zero byte of text.
 pathname pathof(const char *text, textmode mode);
 
-// Clears the width bytes of field and stores value in at most capacity of
-// them (capacity < width, so a zero byte always follows). textcodepage: the
-// bytes of value as they are, cut at capacity where a character of the code
-// page ends (never between the two bytes of a two-byte character). textutf8: valid UTF-8 is cut
-// two ways, in the code page (up to the first character it lacks or that no
-// longer fits) and as UTF-8 (up to the first that no longer fits); the one
-// that keeps more characters is stored, the code page on a tie, if showtext
-// gives its bytes back as exactly the characters kept; else the other one if
-// it does and keeps a character; else the one that keeps more. Invalid UTF-8
-// is stored as it arrived. A cut never splits a character (nor a valid UTF-8
-// sequence inside invalid text), nor a user-perceived character (a letter
-// and its marks, an emoji and its modifier, a flag: see graphemes.h). Returns true if the whole
-// value was stored, false if it was cut.
+// Clears the width bytes of field and stores value, by the rule of TEXT.md
+// ("Writing"), in at most capacity of them (capacity < width, so a zero byte always follows).
+// textcodepage: the bytes of value as they are, cut at capacity where a character of the code page
+// ends (never between the two bytes of a two-byte character). textutf8: valid UTF-8 is cut two
+// ways, in the code page (up to the first character it lacks or that no longer fits) and as UTF-8
+// (up to the first that no longer fits); the one that keeps more characters is stored, the code
+// page on a tie, if showtext gives its bytes back as exactly the characters kept; else the other
+// one if it does and keeps a character; else the one that keeps more. Invalid UTF-8 is stored as it
+// arrived. A cut never splits a character (nor a valid UTF-8 sequence inside invalid text), nor a
+// user-perceived character (a letter and its marks, an emoji and its modifier, a flag: see
+// graphemes.h). Returns true if the whole value was stored, false if it was cut.
 bool storetext(char *field, int width, int capacity, const char *value, textmode mode);
 
 // The room showtext needs for a field of n bytes: each byte of a
@@ -47,13 +48,11 @@ constexpr int showsize(int n)
 }
 
 // Returns the text of field as the client reads it. textcodepage: field
-// itself. textutf8: field itself if it is valid UTF-8 (plain ASCII, or text
-// a UTF-8 writer stored), except where the code page has two-byte characters
-// and field is also well-formed code page text with a two-byte character,
-// while its UTF-8 reading has no character from U+0800 on and is not Latin
-// words; that field, and any field that is not valid UTF-8, is converted
-// from the code page to UTF-8 into out, which must hold
-// showsize(strlen(field)) bytes.
+// itself. textutf8: field itself if it is plain ASCII, or valid UTF-8 whose
+// UTF-8 reading the rule of TEXT.md ("Reading") prefers to its code page
+// reading (see judge in plausible.h); any other field is converted from the
+// code page to UTF-8 into out, which must hold showsize(strlen(field))
+// bytes.
 const char *showtext(const char *field, char *out, textmode mode);
 
 // Returns how many of the n bytes of text, in the client's encoding as mode

@@ -32,38 +32,38 @@ struct classrange {
 // drawing, controls and private use are odd, and so is every script no
 // code page of tavisk's holds.
 static const classrange ranges[] = {
-    {0x00A0, 0x00BF, clneutral},     {0x00C0, 0x00D6, cllatin},       {0x00D7, 0x00D7, clneutral},
-    {0x00D8, 0x00F6, cllatin},       {0x00F7, 0x00F7, clneutral},     {0x00F8, 0x024F, cllatin},
-    {0x0300, 0x036F, clmark},        {0x0386, 0x0386, clgreek},       {0x0387, 0x0387, clneutral},
-    {0x0388, 0x03CE, clgreek},       {0x0400, 0x045F, clcyrillic},    {0x0490, 0x0491, clcyrillic},
-    {0x0591, 0x05BD, clhebrewmark},  {0x05BE, 0x05BE, clneutral},     {0x05BF, 0x05BF, clhebrewmark},
-    {0x05C0, 0x05C0, clneutral},     {0x05C1, 0x05C2, clhebrewmark},  {0x05C3, 0x05C3, clneutral},
-    {0x05C4, 0x05C5, clhebrewmark},  {0x05C6, 0x05C6, clneutral},     {0x05C7, 0x05C7, clhebrewmark},
-    {0x05D0, 0x05EA, clhebrew},      {0x05EF, 0x05F2, clhebrew},      {0x05F3, 0x05F4, clneutral},
-    {0x060C, 0x060C, clneutral},     {0x061B, 0x061B, clneutral},     {0x061F, 0x061F, clneutral},
-    {0x0620, 0x064A, clarabic},      {0x064B, 0x065F, clarabicmark},  {0x0660, 0x066D, clneutral},
-    {0x066E, 0x066F, clarabic},      {0x0670, 0x0670, clarabicmark},  {0x0671, 0x06D3, clarabic},
-    {0x06D4, 0x06D4, clneutral},     {0x06D5, 0x06D5, clarabic},      {0x06D6, 0x06ED, clarabicmark},
-    {0x06EE, 0x06EF, clarabic},      {0x06F0, 0x06F9, clneutral},     {0x06FA, 0x06FF, clarabic},
-    {0x0E01, 0x0E30, clthai},        {0x0E31, 0x0E31, clthaimark},    {0x0E32, 0x0E33, clthai},
-    {0x0E34, 0x0E3A, clthaimark},    {0x0E3F, 0x0E3F, clneutral},     {0x0E40, 0x0E46, clthai},
-    {0x0E47, 0x0E4E, clthaimark},    {0x0E4F, 0x0E5B, clneutral},     {0x1100, 0x11FF, clhangul},
-    {0x1AB0, 0x1AFF, clmark},        {0x1DC0, 0x1DFF, clmark},        {0x1E00, 0x1EFF, cllatin},
-    {0x2000, 0x20CF, clneutral},     {0x20D0, 0x20FF, clmark},        {0x2100, 0x24FF, clneutral},
-    {0x25A0, 0x2BFF, clneutral},     {0x2E00, 0x2E7F, clneutral},     {0x2E80, 0x2FDF, clcjk},
-    {0x3000, 0x3004, clneutral},     {0x3005, 0x3007, clcjk},         {0x3008, 0x3020, clneutral},
-    {0x3021, 0x3029, clcjk},         {0x302A, 0x302F, clkanamark},    {0x3030, 0x303F, clneutral},
-    {0x3041, 0x3096, clcjk},         {0x3099, 0x309A, clkanamark},    {0x309B, 0x309C, clneutral},
-    {0x309D, 0x309F, clcjk},         {0x30A0, 0x30A0, clneutral},     {0x30A1, 0x30FA, clcjk},
-    {0x30FB, 0x30FB, clneutral},     {0x30FC, 0x30FF, clcjk},         {0x3105, 0x312F, clcjk},
-    {0x3131, 0x318E, clhangul},      {0x3190, 0x31FF, clcjk},         {0x3200, 0x33FF, clneutral},
-    {0x3400, 0x4DBF, clcjk},         {0x4DC0, 0x4DFF, clneutral},     {0x4E00, 0x9FFF, clcjk},
-    {0xA960, 0xA97F, clhangul},      {0xAC00, 0xD7FF, clhangul},      {0xF900, 0xFAFF, clcjk},
-    {0xFB00, 0xFB06, cllatin},       {0xFB1D, 0xFB4F, clhebrew},      {0xFB50, 0xFDFF, clarabic},
-    {0xFE00, 0xFE0F, clanymark},     {0xFE10, 0xFE1F, clneutral},     {0xFE20, 0xFE2F, clmark},
-    {0xFE30, 0xFE6F, clneutral},     {0xFE70, 0xFEFE, clarabic},      {0xFF01, 0xFF65, clneutral},
-    {0xFF66, 0xFF9F, clhalfkana},    {0xFFA0, 0xFFDC, clhangul},      {0xFFE0, 0xFFEE, clneutral},
-    {0x1F000, 0x1FAFF, clneutral},   {0x20000, 0x3FFFF, clcjk},
+    {0x00A0, 0x00BF, clneutral},    {0x00C0, 0x00D6, cllatin},      {0x00D7, 0x00D7, clneutral},
+    {0x00D8, 0x00F6, cllatin},      {0x00F7, 0x00F7, clneutral},    {0x00F8, 0x024F, cllatin},
+    {0x0300, 0x036F, clmark},       {0x0386, 0x0386, clgreek},      {0x0387, 0x0387, clneutral},
+    {0x0388, 0x03CE, clgreek},      {0x0400, 0x045F, clcyrillic},   {0x0490, 0x0491, clcyrillic},
+    {0x0591, 0x05BD, clhebrewmark}, {0x05BE, 0x05BE, clneutral},    {0x05BF, 0x05BF, clhebrewmark},
+    {0x05C0, 0x05C0, clneutral},    {0x05C1, 0x05C2, clhebrewmark}, {0x05C3, 0x05C3, clneutral},
+    {0x05C4, 0x05C5, clhebrewmark}, {0x05C6, 0x05C6, clneutral},    {0x05C7, 0x05C7, clhebrewmark},
+    {0x05D0, 0x05EA, clhebrew},     {0x05EF, 0x05F2, clhebrew},     {0x05F3, 0x05F4, clneutral},
+    {0x060C, 0x060C, clneutral},    {0x061B, 0x061B, clneutral},    {0x061F, 0x061F, clneutral},
+    {0x0620, 0x064A, clarabic},     {0x064B, 0x065F, clarabicmark}, {0x0660, 0x066D, clneutral},
+    {0x066E, 0x066F, clarabic},     {0x0670, 0x0670, clarabicmark}, {0x0671, 0x06D3, clarabic},
+    {0x06D4, 0x06D4, clneutral},    {0x06D5, 0x06D5, clarabic},     {0x06D6, 0x06ED, clarabicmark},
+    {0x06EE, 0x06EF, clarabic},     {0x06F0, 0x06F9, clneutral},    {0x06FA, 0x06FF, clarabic},
+    {0x0E01, 0x0E30, clthai},       {0x0E31, 0x0E31, clthaimark},   {0x0E32, 0x0E33, clthai},
+    {0x0E34, 0x0E3A, clthaimark},   {0x0E3F, 0x0E3F, clneutral},    {0x0E40, 0x0E46, clthai},
+    {0x0E47, 0x0E4E, clthaimark},   {0x0E4F, 0x0E5B, clneutral},    {0x1100, 0x11FF, clhangul},
+    {0x1AB0, 0x1AFF, clmark},       {0x1DC0, 0x1DFF, clmark},       {0x1E00, 0x1EFF, cllatin},
+    {0x2000, 0x20CF, clneutral},    {0x20D0, 0x20FF, clmark},       {0x2100, 0x24FF, clneutral},
+    {0x25A0, 0x2BFF, clneutral},    {0x2E00, 0x2E7F, clneutral},    {0x2E80, 0x2FDF, clcjk},
+    {0x3000, 0x3004, clneutral},    {0x3005, 0x3007, clcjk},        {0x3008, 0x3020, clneutral},
+    {0x3021, 0x3029, clcjk},        {0x302A, 0x302F, clkanamark},   {0x3030, 0x303F, clneutral},
+    {0x3041, 0x3096, clcjk},        {0x3099, 0x309A, clkanamark},   {0x309B, 0x309C, clneutral},
+    {0x309D, 0x309F, clcjk},        {0x30A0, 0x30A0, clneutral},    {0x30A1, 0x30FA, clcjk},
+    {0x30FB, 0x30FB, clneutral},    {0x30FC, 0x30FF, clcjk},        {0x3105, 0x312F, clcjk},
+    {0x3131, 0x318E, clhangul},     {0x3190, 0x31FF, clcjk},        {0x3200, 0x33FF, clneutral},
+    {0x3400, 0x4DBF, clcjk},        {0x4DC0, 0x4DFF, clneutral},    {0x4E00, 0x9FFF, clcjk},
+    {0xA960, 0xA97F, clhangul},     {0xAC00, 0xD7FF, clhangul},     {0xF900, 0xFAFF, clcjk},
+    {0xFB00, 0xFB06, cllatin},      {0xFB1D, 0xFB4F, clhebrew},     {0xFB50, 0xFDFF, clarabic},
+    {0xFE00, 0xFE0F, clanymark},    {0xFE10, 0xFE1F, clneutral},    {0xFE20, 0xFE2F, clmark},
+    {0xFE30, 0xFE6F, clneutral},    {0xFE70, 0xFEFE, clarabic},     {0xFF01, 0xFF65, clneutral},
+    {0xFF66, 0xFF9F, clhalfkana},   {0xFFA0, 0xFFDC, clhangul},     {0xFFE0, 0xFFEE, clneutral},
+    {0x1F000, 0x1FAFF, clneutral},  {0x20000, 0x3FFFF, clcjk},
 };
 
 static charclass classof(unsigned c)
@@ -115,9 +115,9 @@ static bool bicameral(charclass k)
     return k == cllatin || k == clgreek || k == clcyrillic;
 }
 
-static bool eastasian(charclass k)
+static bool ideographic(charclass k)
 {
-    return k == clcjk || k == clhangul || k == clhalfkana;
+    return k == clcjk || k == clhangul;
 }
 
 static bool alphabet(charclass k)
@@ -136,9 +136,17 @@ static int caseof(unsigned c)
     if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF) || (c >= 0x3AC && c <= 0x3CE) ||
         (c >= 0x430 && c <= 0x45F))
         return -1;
-    if (c >= 0x100 && c <= 0x17F && c != 0x138 && c != 0x149 && c != 0x17F)
-        // Latin Extended-A pairs a capital with the small letter after it
-        return (c < 0x138 || c > 0x148) ? (c % 2 == 0 ? 1 : -1) : (c % 2 == 1 ? 1 : -1);
+    // Latin Extended-A pairs a capital with the small letter after it, from
+    // an even code point up to U+0137 and from U+014A to U+0177, from an odd
+    // one from U+0139 to U+0148 and from U+0179 to U+017E
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c % 2 == 0 ? 1 : -1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return c % 2 == 1 ? 1 : -1;
+    if (c == 0x178)
+        return 1;
+    if (c == 0x138 || c == 0x149 || c == 0x17F)
+        return -1;
     return 0;
 }
 
@@ -176,12 +184,13 @@ verdict judge(const reading &r)
             if (letters > 0 && k != script) {
                 // scripts switching inside a word: only Latin letters and a run of
                 // hanzi, kana or hangul go together ("CD付き"), and then not one
-                // such character alone ("Caf铆")
-                bool together = (eastasian(k) && script == cllatin) ||
-                                (k == cllatin && eastasian(script));
-                if (!together || (eastasian(script) && run == 1))
+                // such character alone ("Caf铆"); half-width katakana never do
+                // ("dﾃｩgoﾃｻt")
+                bool together =
+                    (ideographic(k) && script == cllatin) || (k == cllatin && ideographic(script));
+                if (!together || (ideographic(script) && run == 1))
                     v.odd++;
-                pendingsingle = together && eastasian(k); // judged when the run ends
+                pendingsingle = together && ideographic(k); // judged when the run ends
                 run = 0;
             }
             if (pendingsingle && run >= 1)
@@ -222,9 +231,9 @@ verdict judge(const reading &r)
         afterletter = false;
         script = clneutral;
     }
-    // a field whose only letter is one past ASCII is a title few write; the
-    // reading of two letters beside it is the likelier
-    if (lettercount == 1 && onlyletter >= 0x80 && alphabet(classof(onlyletter)))
+    // a field whose only letter is a Latin, Greek or Cyrillic one past ASCII
+    // is a title few write ("Ÿ" for the "Её" of 1251, "н" for the "ﾐｽ" of 932)
+    if (lettercount == 1 && onlyletter >= 0x80 && bicameral(classof(onlyletter)))
         v.odd++;
     return v;
 }

@@ -13,28 +13,21 @@ import unittest
 import mutagen.apev2
 import mutagen.id3
 
+import peerkit
 import winedll
 from winedll import replies, run, tagblock, winpath
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-peerdir = None
 taglibpeer = None
 
 
 def setUpModule():
-    global peerdir, taglibpeer
-    winedll.start()
-    peerdir = tempfile.mkdtemp(prefix="tavisk-peer-")
-    taglibpeer = os.path.join(peerdir, "taglibpeer")
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "taglib"], check=True,
-                           capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-O1", "-o", taglibpeer, os.path.join(HERE, "taglibpeer.cpp")] + flags,
-                   check=True)
+    global taglibpeer
+    taglibpeer = peerkit.start()
 
 
 def tearDownModule():
-    winedll.stop()
-    shutil.rmtree(peerdir, ignore_errors=True)
+    peerkit.stop()
 
 
 def taglibread(path):

@@ -8,19 +8,17 @@ ID3v1 block, else NULL; encoding 0 as the code page or UTF-8; values of v2.4 joi
 " / "; controls as spaces; text cut at 180 bytes of the reply, the genre at 64.
 """
 import os
-import shutil
 import subprocess
-import tempfile
 import unicodedata
 import unittest
 
 import mutagen.id3 as id3
 
+import peerkit
 import winedll
 from winedll import replies, run, winpath
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-peerdir = None
 taglibpeer = None
 genrenames = None
 
@@ -29,20 +27,13 @@ LOCALES = {"cp1252": "C.UTF-8", "cp932": "ja_JP.UTF-8", "cp936": "zh_CN.UTF-8"}
 
 
 def setUpModule():
-    global peerdir, taglibpeer, genrenames
-    winedll.start()
-    peerdir = tempfile.mkdtemp(prefix="tavisk-tagspeer-")
-    taglibpeer = os.path.join(peerdir, "taglibpeer")
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "taglib"], check=True,
-                           capture_output=True, text=True).stdout.split()
-    subprocess.run(["g++", "-O1", "-o", taglibpeer, os.path.join(HERE, "taglibpeer.cpp")] + flags,
-                   check=True)
+    global taglibpeer, genrenames
+    taglibpeer = peerkit.start()
     genrenames = winedll.genrenames()
 
 
 def tearDownModule():
-    winedll.stop()
-    shutil.rmtree(peerdir, ignore_errors=True)
+    peerkit.stop()
 
 
 def controls(text):

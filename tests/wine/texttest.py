@@ -145,7 +145,7 @@ def casing(c):
 def judge(chars, rares):
     """What counts against a reading, and its letters in words of an alphabet."""
     odd, wordletters = sum(rares), 0
-    bicameral, eastern = ("latin", "greek", "cyrillic"), ("cjk", "hangul", "halfkana")
+    bicameral, eastern = ("latin", "greek", "cyrillic"), ("cjk", "hangul")
     alphabets = bicameral + ("hebrew", "arabic", "thai")
     words, word, between = [], [], -1
     letters = [c for c in chars if charkind(c)[0] == "letter"]
@@ -196,7 +196,7 @@ def judge(chars, rares):
                 odd += 1
         if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1:
             wordletters += len(ls)
-    if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in alphabets:
+    if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in bicameral:
         odd += 1
     return odd, wordletters
 
@@ -244,8 +244,9 @@ def cpchars(field, codepage, forms):
 
 def shown(field, codepage, forms):
     """The field as a UTF-8 client gets it back (TEXT.md): a field that is not valid UTF-8
-    from the code page; a valid one in the reading the judge finds less against, then the
-    one with more letters in words of an alphabet, then as the rule before the judge."""
+    from the code page; a valid one in the reading the judge finds less against, then (in
+    a code page of two-byte characters) the one with more letters in words of an
+    alphabet, then as the rule before the judge."""
     try:
         text = field.decode("utf-8")
     except UnicodeDecodeError:
@@ -256,7 +257,7 @@ def shown(field, codepage, forms):
     (ou, wu), (oc, wc) = judge(list(text), [False] * len(text)), judge(cchars, rares)
     if ou != oc:
         return field if ou < oc else "".join(cchars).encode("utf-8")
-    if wu != wc:
+    if wu != wc and codepage in DOUBLEBYTE:
         return field if wu > wc else "".join(cchars).encode("utf-8")
     if beforejudge(field, codepage, forms) == "utf8":
         return field

@@ -1,0 +1,30 @@
+"""peerkit.py - what the peer suites share: wine's prefix, and TagLib's side built here."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import winedll
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+_dir = None
+
+
+def start():
+    """Starts wine and builds taglibpeer.cpp against the machine's TagLib; returns the
+    program's path."""
+    global _dir
+    winedll.start()
+    _dir = tempfile.mkdtemp(prefix="tavisk-peer-")
+    program = os.path.join(_dir, "taglibpeer")
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "taglib"], check=True,
+                           capture_output=True, text=True).stdout.split()
+    subprocess.run(["g++", "-O1", "-o", program, os.path.join(HERE, "taglibpeer.cpp")] + flags,
+                   check=True)
+    return program
+
+
+def stop():
+    winedll.stop()
+    if _dir:
+        shutil.rmtree(_dir, ignore_errors=True)

@@ -32,38 +32,106 @@ struct classrange {
 // drawing, controls and private use are odd, and so is every script no
 // code page of tavisk's holds.
 static const classrange ranges[] = {
-    {0x00A0, 0x00BF, clneutral},    {0x00C0, 0x00D6, cllatin},      {0x00D7, 0x00D7, clneutral},
-    {0x00D8, 0x00F6, cllatin},      {0x00F7, 0x00F7, clneutral},    {0x00F8, 0x024F, cllatin},
-    {0x0300, 0x036F, clmark},       {0x0386, 0x0386, clgreek},      {0x0387, 0x0387, clneutral},
-    {0x0388, 0x03CE, clgreek},      {0x0400, 0x045F, clcyrillic},   {0x0490, 0x0491, clcyrillic},
-    {0x0591, 0x05BD, clhebrewmark}, {0x05BE, 0x05BE, clneutral},    {0x05BF, 0x05BF, clhebrewmark},
-    {0x05C0, 0x05C0, clneutral},    {0x05C1, 0x05C2, clhebrewmark}, {0x05C3, 0x05C3, clneutral},
-    {0x05C4, 0x05C5, clhebrewmark}, {0x05C6, 0x05C6, clneutral},    {0x05C7, 0x05C7, clhebrewmark},
-    {0x05D0, 0x05EA, clhebrew},     {0x05EF, 0x05F2, clhebrew},     {0x05F3, 0x05F4, clneutral},
-    {0x060C, 0x060C, clneutral},    {0x061B, 0x061B, clneutral},    {0x061F, 0x061F, clneutral},
-    {0x0620, 0x064A, clarabic},     {0x064B, 0x065F, clarabicmark}, {0x0660, 0x066D, clneutral},
-    {0x066E, 0x066F, clarabic},     {0x0670, 0x0670, clarabicmark}, {0x0671, 0x06D3, clarabic},
-    {0x06D4, 0x06D4, clneutral},    {0x06D5, 0x06D5, clarabic},     {0x06D6, 0x06ED, clarabicmark},
-    {0x06EE, 0x06EF, clarabic},     {0x06F0, 0x06F9, clneutral},    {0x06FA, 0x06FF, clarabic},
-    {0x0E01, 0x0E30, clthai},       {0x0E31, 0x0E31, clthaimark},   {0x0E32, 0x0E33, clthai},
-    {0x0E34, 0x0E3A, clthaimark},   {0x0E3F, 0x0E3F, clneutral},    {0x0E40, 0x0E46, clthai},
-    {0x0E47, 0x0E4E, clthaimark},   {0x0E4F, 0x0E5B, clneutral},    {0x1100, 0x11FF, clhangul},
-    {0x1AB0, 0x1AFF, clmark},       {0x1DC0, 0x1DFF, clmark},       {0x1E00, 0x1EFF, cllatin},
-    {0x2000, 0x20CF, clneutral},    {0x20D0, 0x20FF, clmark},       {0x2100, 0x24FF, clneutral},
-    {0x25A0, 0x2BFF, clneutral},    {0x2E00, 0x2E7F, clneutral},    {0x2E80, 0x2FDF, clcjk},
-    {0x3000, 0x3004, clneutral},    {0x3005, 0x3007, clcjk},        {0x3008, 0x3020, clneutral},
-    {0x3021, 0x3029, clcjk},        {0x302A, 0x302F, clkanamark},   {0x3030, 0x303F, clneutral},
-    {0x3041, 0x3096, clcjk},        {0x3099, 0x309A, clkanamark},   {0x309B, 0x309C, clneutral},
-    {0x309D, 0x309F, clcjk},        {0x30A0, 0x30A0, clneutral},    {0x30A1, 0x30FA, clcjk},
-    {0x30FB, 0x30FB, clneutral},    {0x30FC, 0x30FF, clcjk},        {0x3105, 0x312F, clcjk},
-    {0x3131, 0x318E, clhangul},     {0x3190, 0x31FF, clcjk},        {0x3200, 0x33FF, clneutral},
-    {0x3400, 0x4DBF, clcjk},        {0x4DC0, 0x4DFF, clneutral},    {0x4E00, 0x9FFF, clcjk},
-    {0xA960, 0xA97F, clhangul},     {0xAC00, 0xD7FF, clhangul},     {0xF900, 0xFAFF, clcjk},
-    {0xFB00, 0xFB06, cllatin},      {0xFB1D, 0xFB4F, clhebrew},     {0xFB50, 0xFDFF, clarabic},
-    {0xFE00, 0xFE0F, clanymark},    {0xFE10, 0xFE1F, clneutral},    {0xFE20, 0xFE2F, clmark},
-    {0xFE30, 0xFE6F, clneutral},    {0xFE70, 0xFEFE, clarabic},     {0xFF01, 0xFF65, clneutral},
-    {0xFF66, 0xFF9F, clhalfkana},   {0xFFA0, 0xFFDC, clhangul},     {0xFFE0, 0xFFEE, clneutral},
-    {0x1F000, 0x1FAFF, clneutral},  {0x20000, 0x3FFFF, clcjk},
+    {0x00A0, 0x00BF, clneutral},
+    {0x00C0, 0x00D6, cllatin},
+    {0x00D7, 0x00D7, clneutral},
+    {0x00D8, 0x00F6, cllatin},
+    {0x00F7, 0x00F7, clneutral},
+    {0x00F8, 0x024F, cllatin},
+    // the marks that the accented letters of Latin, Greek and Cyrillic decompose
+    // to; the other combining diacritics are no orthography's
+    {0x0300, 0x0304, clmark},
+    {0x0306, 0x030C, clmark},
+    {0x030F, 0x030F, clmark},
+    {0x0311, 0x0311, clmark},
+    {0x031B, 0x031B, clmark},
+    {0x0323, 0x0328, clmark},
+    {0x032D, 0x032E, clmark},
+    {0x0330, 0x0331, clmark},
+    {0x0386, 0x0386, clgreek},
+    {0x0387, 0x0387, clneutral},
+    {0x0388, 0x03CE, clgreek},
+    {0x0400, 0x045F, clcyrillic},
+    {0x0490, 0x0491, clcyrillic},
+    {0x0591, 0x05BD, clhebrewmark},
+    {0x05BE, 0x05BE, clneutral},
+    {0x05BF, 0x05BF, clhebrewmark},
+    {0x05C0, 0x05C0, clneutral},
+    {0x05C1, 0x05C2, clhebrewmark},
+    {0x05C3, 0x05C3, clneutral},
+    {0x05C4, 0x05C5, clhebrewmark},
+    {0x05C6, 0x05C6, clneutral},
+    {0x05C7, 0x05C7, clhebrewmark},
+    {0x05D0, 0x05EA, clhebrew},
+    {0x05EF, 0x05F2, clhebrew},
+    {0x05F3, 0x05F4, clneutral},
+    {0x060C, 0x060C, clneutral},
+    {0x061B, 0x061B, clneutral},
+    {0x061F, 0x061F, clneutral},
+    {0x0620, 0x064A, clarabic},
+    {0x064B, 0x065F, clarabicmark},
+    {0x0660, 0x066D, clneutral},
+    {0x066E, 0x066F, clarabic},
+    {0x0670, 0x0670, clarabicmark},
+    {0x0671, 0x06D3, clarabic},
+    {0x06D4, 0x06D4, clneutral},
+    {0x06D5, 0x06D5, clarabic},
+    {0x06D6, 0x06ED, clarabicmark},
+    {0x06EE, 0x06EF, clarabic},
+    {0x06F0, 0x06F9, clneutral},
+    {0x06FA, 0x06FF, clarabic},
+    {0x0E01, 0x0E30, clthai},
+    {0x0E31, 0x0E31, clthaimark},
+    {0x0E32, 0x0E33, clthai},
+    {0x0E34, 0x0E3A, clthaimark},
+    {0x0E3F, 0x0E3F, clneutral},
+    {0x0E40, 0x0E46, clthai},
+    {0x0E47, 0x0E4E, clthaimark},
+    {0x0E4F, 0x0E5B, clneutral},
+    {0x1100, 0x11FF, clhangul},
+    {0x1E00, 0x1EFF, cllatin},
+    {0x2000, 0x20CF, clneutral},
+    {0x2100, 0x24FF, clneutral},
+    {0x25A0, 0x2BFF, clneutral},
+    {0x2E00, 0x2E7F, clneutral},
+    {0x2E80, 0x2FDF, clcjk},
+    {0x3000, 0x3004, clneutral},
+    {0x3005, 0x3007, clcjk},
+    {0x3008, 0x3020, clneutral},
+    {0x3021, 0x3029, clcjk},
+    {0x302A, 0x302F, clkanamark},
+    {0x3030, 0x303F, clneutral},
+    {0x3041, 0x3096, clcjk},
+    {0x3099, 0x309A, clkanamark},
+    {0x309B, 0x309C, clneutral},
+    {0x309D, 0x309F, clcjk},
+    {0x30A0, 0x30A0, clneutral},
+    {0x30A1, 0x30FA, clcjk},
+    {0x30FB, 0x30FB, clneutral},
+    {0x30FC, 0x30FF, clcjk},
+    {0x3105, 0x312F, clcjk},
+    {0x3131, 0x318E, clhangul},
+    {0x3190, 0x31FF, clcjk},
+    {0x3200, 0x33FF, clneutral},
+    {0x3400, 0x4DBF, clcjk},
+    {0x4DC0, 0x4DFF, clneutral},
+    {0x4E00, 0x9FFF, clcjk},
+    {0xA960, 0xA97F, clhangul},
+    {0xAC00, 0xD7FF, clhangul},
+    {0xF900, 0xFAFF, clcjk},
+    {0xFB00, 0xFB06, cllatin},
+    {0xFB1D, 0xFB4F, clhebrew},
+    {0xFB50, 0xFDFF, clarabic},
+    {0xFE00, 0xFE0F, clanymark},
+    {0xFE10, 0xFE1F, clneutral},
+    {0xFE30, 0xFE6F, clneutral},
+    {0xFE70, 0xFEFE, clarabic},
+    {0xFF01, 0xFF65, clneutral},
+    {0xFF66, 0xFF9F, clhalfkana},
+    {0xFFA0, 0xFFDC, clhangul},
+    {0xFFE0, 0xFFEE, clneutral},
+    {0x1F000, 0x1FAFF, clneutral},
+    {0x20000, 0x3FFFF, clcjk},
 };
 
 static charclass classof(unsigned c)
@@ -163,6 +231,7 @@ verdict judge(const reading &r)
     int letters = 0;              // its letters so far
     int lastcase = 0, lettercount = 0;
     unsigned onlyletter = 0;
+    int symbols = 0;
     int run = 0;                // letters of the current script in the word
     int between = -1;           // symbols past ASCII since a Latin, Greek or Cyrillic letter
     bool pendingsingle = false; // an East Asian run began after Latin letters
@@ -214,6 +283,7 @@ verdict judge(const reading &r)
         }
         if (k == clodd)
             v.odd++;
+        symbols += c >= 0x80 && k == clneutral;
         // a joiner between two letters keeps the word going
         if (joiner(c) && letters > 0 && i + 1 < r.count && isletter(classof(r.code[i + 1])))
             continue;
@@ -234,6 +304,10 @@ verdict judge(const reading &r)
     // a field whose only letter is a Latin, Greek or Cyrillic one past ASCII
     // is a title few write ("Ÿ" for the "Её" of 1251, "н" for the "ﾐｽ" of 932)
     if (lettercount == 1 && onlyletter >= 0x80 && bicameral(classof(onlyletter)))
+        v.odd++;
+    // and one of symbols past ASCII without any letter ("¥" for the "짜" of 949,
+    // "־" for the "ﾖｾ" of 932)
+    if (lettercount == 0 && symbols > 0)
         v.odd++;
     return v;
 }

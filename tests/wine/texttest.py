@@ -109,6 +109,11 @@ def within(c, ranges):
     return any(a <= ord(c) <= b for a, b in ranges)
 
 
+# the marks that the accented letters of Latin, Greek and Cyrillic decompose to
+LETTERMARKS = {m for a, b in ((0xC0, 0x24F), (0x1E00, 0x1EFF), (0x386, 0x3CE), (0x400, 0x45F))
+               for c in range(a, b + 1) for m in unicodedata.normalize("NFD", chr(c))[1:]}
+
+
 def charkind(c):
     """("letter", script), ("mark", script), ("neutral", None) or ("odd", None)."""
     if c < "\x80":
@@ -125,7 +130,7 @@ def charkind(c):
                 return "mark", script
         if name.startswith("VARIATION SELECTOR"):
             return "mark", "any"
-        return ("mark", "latin") if name.startswith("COMBINING") else ("odd", None)
+        return ("mark", "latin") if c in LETTERMARKS else ("odd", None)
     if name.startswith("HALFWIDTH KATAKANA") or name.startswith("HALFWIDTH HANGUL"):
         return "letter", "halfkana" if "KATAKANA" in name else "hangul"
     if cat[0] == "L" and not within(c, ODDLETTERS):
@@ -197,6 +202,8 @@ def judge(chars, rares):
         if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1:
             wordletters += len(ls)
     if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in bicameral:
+        odd += 1
+    if not letters and any(c >= "\x80" and charkind(c)[0] == "neutral" for c in chars):
         odd += 1
     return odd, wordletters
 

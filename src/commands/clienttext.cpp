@@ -271,7 +271,9 @@ static void codepagereading(const unsigned char *field, reading &r)
     r.count = 0;
     while (*field && r.count < readingmax) {
         int size = *field >= 0x80 && field[1] ? cpcharsize(*field) : 1;
-        r.rare[r.count] = size == 2 && !cpcommon(field);
+        // a lead byte the field ends on is a character cut short: rare too
+        r.rare[r.count] = (size == 2 && !cpcommon(field)) ||
+                          (*field >= 0x80 && !field[1] && cpcharsize(*field) == 2);
         r.code[r.count++] = *field < 0x80 ? *field : cptounicode(field, size);
         field += size;
     }

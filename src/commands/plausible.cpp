@@ -231,7 +231,7 @@ verdict judge(const reading &r)
     int letters = 0;              // its letters so far
     int lastcase = 0, lettercount = 0;
     unsigned onlyletter = 0;
-    int symbols = 0;
+    int symbols = 0, asciiletters = 0, latincount = 0, eastcount = 0;
     int run = 0;                // letters of the current script in the word
     int between = -1;           // symbols past ASCII since a Latin, Greek or Cyrillic letter
     bool pendingsingle = false; // an East Asian run began after Latin letters
@@ -250,6 +250,9 @@ verdict judge(const reading &r)
             between = bicameral(k) ? 0 : -1;
             lettercount++;
             onlyletter = c;
+            asciiletters += c < 0x80;
+            latincount += k == cllatin;
+            eastcount += ideographic(k);
             if (letters > 0 && k != script) {
                 // scripts switching inside a word: only Latin letters and a run of
                 // hanzi, kana or hangul go together ("CD付き"), and then not one
@@ -290,8 +293,11 @@ verdict judge(const reading &r)
         between = between >= 0 && k == clneutral && c > 0xA0 && !(c >= 0x2000 && c <= 0x200A)
                       ? between + 1
                       : -1;
-        if (letters >= 2 && alphabet(script))
+        // a Latin word counts with an ASCII letter in it: one of letters past
+        // ASCII only ("ŹŹ") is what two-byte characters make of UTF-8
+        if (letters >= 2 && alphabet(script) && (script != cllatin || asciiletters > 0))
             v.wordletters += letters;
+        asciiletters = 0;
         if (pendingsingle && run == 1)
             v.odd++; // one East Asian character at the end of a Latin word
         pendingsingle = false;
@@ -308,6 +314,9 @@ verdict judge(const reading &r)
     // and one of symbols past ASCII without any letter ("¥" for the "짜" of 949,
     // "־" for the "ﾖｾ" of 932)
     if (lettercount == 0 && symbols > 0)
+        v.odd++;
+    // and one hanzi, kana or hangul alone among Latin words ("lo 铆")
+    if (eastcount == 1 && latincount >= 2)
         v.odd++;
     return v;
 }

@@ -199,11 +199,15 @@ def judge(chars, rares):
         for x, y in zip(ls, ls[1:]):
             if casing(y) == 1 and casing(x) == -1 and (x >= "\x80" or y >= "\x80"):
                 odd += 1
-        if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1:
+        if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1 and \
+                (runs[0][0] != "latin" or any(c.isascii() for c in ls)):
             wordletters += len(ls)
     if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in bicameral:
         odd += 1
     if not letters and any(c >= "\x80" and charkind(c)[0] == "neutral" for c in chars):
+        odd += 1
+    kinds = [charkind(c)[1] for c in letters]
+    if sum(k in eastern for k in kinds) == 1 and kinds.count("latin") >= 2:
         odd += 1
     return odd, wordletters
 
@@ -244,7 +248,8 @@ def cpchars(field, codepage, forms):
                 break
         else:
             chars.append("\ufffd")
-            rares.append(False)
+            # a lead byte the field ends on is a character cut short
+            rares.append(codepage in DOUBLEBYTE and i == len(field) - 1)
             i += 1
     return chars, rares
 

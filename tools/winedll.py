@@ -21,6 +21,7 @@ DLL = os.environ.get("TAVISK_DLL", "")
 CLIENT = os.environ.get("TAVISK_CLIENT", "")
 
 _prefix = None
+_keeper = None
 
 
 class wineerror(AssertionError):
@@ -49,9 +50,27 @@ def start():
     if boot.returncode != 0 or not os.path.exists(os.path.join(_prefix, "system.reg")):
         raise wineerror("wineboot --init in %s: exit status %d\n%s" % (
             _prefix, boot.returncode, boot.stderr.decode("utf-8", "replace")))
+    # One process is kept running until stop(): a wineserver whose last process has
+    # ended exits, and the next process that meets it exiting dies part-way (exit status
+    # 1, nothing said); a suite starts hundreds of processes one after the other. The
+    # prefix's own services start with this one, on its null output, so they hold no
+    # pipe of a later run open.
+    global _keeper
+    _keeper = subprocess.Popen(["wine", "cmd"], stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # and a second one waited for, so that the services are up, on null output, before
+    # any run: a service that a run started would hold that run's pipes open
+    subprocess.run(["wine", "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
 
 def stop():
+    if _keeper:
+        _keeper.stdin.close()
+        try:
+            _keeper.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            _keeper.kill()
     if _prefix:
         subprocess.run(["wineserver", "-k"], capture_output=True)
         shutil.rmtree(_prefix, ignore_errors=True)

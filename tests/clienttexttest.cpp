@@ -196,7 +196,10 @@ TEST(clienttext, whatisstoredshowsasitwassent)
     for (const char *value :
          {"Mot\xc3\xb6rhead Caf\xc3\xa9", "\xe2\x82\xac\xc5\xa0\xc5\x92\xe2\x84\xa2", "\xc5\x91",
           "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xf0\x9f\x98\x80 x",
-          "\xc2\xa0\xc3\xbf", "plain"}) {
+          "\xc2\xa0\xc3\xbf", "plain",
+          // Latin letters and a run of hanzi in one word: their code page reading is the
+          // mark of UTF-8 read in a code page ("A\xc3\xa6\xe2\x80\x94\xc2\xa5")
+          "A\xe6\x97\xa5\xe6\x9c\xac\xe6\x97\xa5\xe6\x9c\xac"}) {
         SCOPED_TRACE(value);
         EXPECT_EQ(value, show(store(value, 31).text));
     }

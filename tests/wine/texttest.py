@@ -469,6 +469,17 @@ class texttest(winedll.scratchcase):
             ("zh_CN.UTF-8", "cp936", "Привет".encode(), "Привет"),
             ("zh_CN.UTF-8", "cp936", nfd.encode(), nfd),
             ("ja_JP.UTF-8", "cp932", "đô".encode(), "đô"),
+            # from the measurement's failures, a row for each family
+            ("pl_PL.UTF-8", "cp1250", "NIEROZRÓŻNIENIE".encode("cp1250"), "NIEROZRÓŻNIENIE"),
+            ("pl_PL.UTF-8", "cp1250", "TĚŽKAT".encode("cp1250"), "TĚŽKAT"),
+            ("pl_PL.UTF-8", "cp1250", "ČESKÝ".encode(), "ČESKÝ"),
+            ("ja_JP.UTF-8", "cp932", "ﾖｾ".encode("cp932"), "ﾖｾ"),
+            ("ja_JP.UTF-8", "cp932", "dégoûteraient".encode(), "dégoûteraient"),
+            ("ko_KR.UTF-8", "cp949", "탁탁".encode("cp949"), "탁탁"),
+            ("zh_TW.UTF-8", "cp950", "ố".encode(), "ố"),
+            ("zh_TW.UTF-8", "cp950", "lo í".encode(), "lo í"),
+            ("zh_CN.UTF-8", "cp936", "ي".encode(), "ي"),
+            ("zh_CN.UTF-8", "cp936", "два".encode(), "два"),
             # and what read right before still does
             ("C.UTF-8", "cp1252", "Café".encode(), "Café"),
             ("C.UTF-8", "cp1252", "Café".encode("cp1252"), "Café"),

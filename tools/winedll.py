@@ -13,6 +13,7 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import wave
@@ -101,12 +102,22 @@ def run(lines, timeout=600, env=None):
     wineerror, with wine's own words, when clientsim exits with an error, prints nothing,
     or prints fewer results than the lines hold commands."""
     data = b"".join(encode(l) + b"\n" for l in lines)
-    p = subprocess.run(["wine", CLIENT, winpath(DLL)], input=data, capture_output=True,
-                       timeout=timeout, env=env)
-    out = p.stdout.decode("ascii", "replace").splitlines()
     # every command line prints one line of its own; directives' lines begin with ':'
     commands = sum(1 for l in lines if encode(l).strip() and not encode(l).startswith((b":", b"#")))
-    results = sum(1 for l in out if not l.startswith(":"))
+    for attempt in (1, 2):
+        p = subprocess.run(["wine", CLIENT, winpath(DLL)], input=data, capture_output=True,
+                           timeout=timeout, env=env)
+        out = p.stdout.decode("ascii", "replace").splitlines()
+        results = sum(1 for l in out if not l.startswith(":"))
+        # A 64-bit clientsim now and then ends with status 1 part-way, wine saying
+        # nothing (about one full run of the wine suites in ten): not understood yet, so
+        # it is said aloud and run once more, and anything else fails at once.
+        if attempt == 1 and p.returncode == 1 and results < commands and not p.stderr.strip():
+            sys.stderr.write("winedll: clientsim ended with status 1 after %d of %d results, "
+                             "wine saying nothing; running the lines once more\n"
+                             % (results, commands))
+            continue
+        break
     if p.returncode != 0 or not out or results < commands:
         first = encode(lines[0])[:80] if lines else b""
         raise wineerror("wine %s %s, %d lines from %r on: exit status %d, %d lines printed, "

@@ -56,8 +56,7 @@ static char *putfield(char *out, const char *field, textmode mode)
     return end;
 }
 
-// Puts the track as a decimal number, or "NULL" for 0, then the separator.
-static char *puttrack(char *out, unsigned char track)
+char *puttrack(char *out, unsigned char track)
 {
     if (track == 0)
         return put(out, "NULL\x01", 5);
@@ -70,15 +69,21 @@ static char *puttrack(char *out, unsigned char track)
     return out;
 }
 
+char *putgenre(char *out, unsigned char genre)
+{
+    // code 0 would be "Blues", but 0 is what an unset genre holds
+    for (const char *name = genrename(genre == 0 ? unknowngenre : genre); *name;)
+        *out++ = *name++;
+    *out++ = fieldseparator;
+    return out;
+}
+
 void replytag(const taginfo &tag, char *data, textmode mode)
 {
     char *out = putfield(data, tag.title, mode);
     out = putfield(out, tag.artist, mode);
     out = putfield(out, tag.album, mode);
-    // code 0 would be "Blues", but 0 is what an unset genre holds
-    for (const char *genre = genrename(tag.genre == 0 ? unknowngenre : tag.genre); *genre;)
-        *out++ = *genre++;
-    *out++ = fieldseparator;
+    out = putgenre(out, tag.genre);
     out = puttrack(out, tag.track);
     out = putfield(out, tag.year, mode);
     out = putfield(out, tag.comment, mode);

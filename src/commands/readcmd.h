@@ -21,3 +21,9 @@ void readcommand(char *data, textmode mode);
 // Writes over data the reply line of readcommand for tag, as mode says;
 // data must hold as many bytes as readcommand's.
 void replytag(const taginfo &tag, char *data, textmode mode);
+
+// The genre and the track fields of the reply line, each with the separator
+// after it: the genre's name ("Unknown" for 0), the track as a decimal
+// number ("NULL" for 0). Return the end.
+char *putgenre(char *out, unsigned char genre);
+char *puttrack(char *out, unsigned char track);

@@ -211,7 +211,7 @@ static const char *genreoftext(const unsigned char *text, int n, int *skip)
     return genrename(code);
 }
 
-static char *putgenre(char *out, const v2text &t, textmode mode)
+static char *putgenreframe(char *out, const v2text &t, textmode mode)
 {
     unsigned char *text = reinterpret_cast<unsigned char *>(out);
     int n = showframe(t, false, text, tagsgenremax + lookahead, mode);
@@ -326,33 +326,14 @@ void tagscommand(char *data, textmode mode)
     out = puttext(out, v2.fields[v2artist], all, v1 ? tag.artist : NULL, mode);
     out = puttext(out, v2.fields[v2album], all, v1 ? tag.album : NULL, mode);
     if (v2.fields[v2genre].length > 0) {
-        out = putgenre(out, v2.fields[v2genre], mode);
+        out = putgenreframe(out, v2.fields[v2genre], mode);
     } else if (v1) {
-        const char *name = genrename(tag.genre == 0 ? unknowngenre : tag.genre);
-        size_t len = strlen(name);
-        memcpy(out, name, len);
-        out += len;
-        *out++ = fieldseparator;
+        out = putgenre(out, tag.genre);
     } else {
         out = putv1text(out, "", mode);
     }
-    if (v2.fields[v2track].length == 0 || !puttracktext(&out, v2.fields[v2track], mode)) {
-        if (v1 && tag.track) {
-            char number[4];
-            int n = 0;
-            if (tag.track >= 100)
-                number[n++] = static_cast<char>('0' + tag.track / 100);
-            if (tag.track >= 10)
-                number[n++] = static_cast<char>('0' + tag.track / 10 % 10);
-            number[n++] = static_cast<char>('0' + tag.track % 10);
-            memcpy(out, number, n);
-            out += n;
-            *out++ = fieldseparator;
-        } else {
-            memcpy(out, "NULL\x01", 5);
-            out += 5;
-        }
-    }
+    if (v2.fields[v2track].length == 0 || !puttracktext(&out, v2.fields[v2track], mode))
+        out = puttrack(out, v1 ? tag.track : 0);
     if (v2.fields[v2year].length > 0) {
         char *was = out;
         out = putyear(out, v2.fields[v2year], mode);

@@ -392,7 +392,7 @@ TEST(setcommand, loadofafilewithouttag)
     std::string before = pendingbytes();
     scratchfile f(audio(300));
     EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path()));
-    EXPECT_EQ("the file has no ID3v1 tag", setreply("why"));
+    EXPECT_EQ("the file has no ID3v1 or ID3v2 tag", setreply("why"));
     EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path() + ".missing"));
     EXPECT_EQ("the file does not exist", setreply("why"));
     EXPECT_EQ(before, pendingbytes());

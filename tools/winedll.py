@@ -35,7 +35,7 @@ def start():
     global _prefix
     _prefix = tempfile.mkdtemp(prefix="tavisk-wine-")
     os.environ["WINEPREFIX"] = _prefix
-    os.environ["WINEDEBUG"] = "-all"
+    os.environ["WINEDEBUG"] = os.environ.get("TAVISK_WINEDEBUG", "-all")
     # one prefix runs the 32-bit and the 64-bit DLL alike
     os.environ["WINEARCH"] = "win64"
     # no .NET or HTML engine: the prefix needs neither, and their installers would ask
@@ -112,7 +112,7 @@ def run(lines, timeout=600, env=None):
         # A 64-bit clientsim now and then ends with status 1 part-way, wine saying
         # nothing (about one full run of the wine suites in ten): not understood yet, so
         # it is said aloud and run once more, and anything else fails at once.
-        if attempt == 1 and p.returncode == 1 and results < commands and not p.stderr.strip():
+        if attempt == 1 and not os.environ.get("TAVISK_NORETRY") and p.returncode == 1 and results < commands and not p.stderr.strip():
             sys.stderr.write("winedll: clientsim ended with status 1 after %d of %d results, "
                              "wine saying nothing; running the lines once more\n"
                              % (results, commands))

@@ -465,3 +465,27 @@ int cuttext(const char *text, int n, int limit, textmode mode)
     }
     return kept;
 }
+
+int textasutf8(const char *text, textmode mode, char *out, int room)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *end = s + strlen(text);
+    int n = 0;
+    while (s < end) {
+        unsigned c = *s;
+        int k = 1;
+        if (c >= 0x80 && (mode != textutf8 || (k = utf8next(s, end, &c)) == 0)) {
+            k = s + 1 < end ? cpcharsize(*s) : 1;
+            c = cptounicode(s, k);
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+        }
+        unsigned char form[4];
+        int m = utf8put(c, form);
+        if (n + m > room)
+            break;
+        memcpy(out + n, form, m);
+        n += m;
+        s += k;
+    }
+    return n;
+}

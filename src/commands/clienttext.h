@@ -67,3 +67,9 @@ int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c);
 
 // Puts c (up to U+10FFFF, no surrogate) as UTF-8 into out; returns its length.
 int utf8put(unsigned c, unsigned char *out);
+
+// Puts text, from a client speaking as mode says, into out as UTF-8: code
+// page text character by character, and so any byte of textutf8 text that
+// begins no valid UTF-8 sequence. At most room bytes, whole characters;
+// returns their length.
+int textasutf8(const char *text, textmode mode, char *out, int room);

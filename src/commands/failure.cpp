@@ -25,8 +25,22 @@ static const char *const sentences[] = {
     "no value after the keyword",
     "not given yet: ",
     "the file has no ID3v1 or ID3v2 tag",
+    "the ID3v2 tag is of version 2.2, which tavisk does not write",
+    "the ID3v2 tag has a version or a flag that tavisk does not know",
+    "the ID3v2 tag is unsynchronised",
+    "a frame to change is compressed, encrypted or grouped",
+    "the ID3v2 tag has a footer",
+    "the ID3v2 tag holds a checksum of its frames",
+    "the ID3v2 tag is damaged",
+    "the ID3v2 tag is larger than 64 MiB",
+    "not enough memory",
+    "no new file can be made in the file's folder",
+    "the new file could not be written to the disk",
+    "the file changed while tavisk copied it",
+    "the system refused to put the new file in the old one's place",
+    "the file was taken away and its new form kept as .tavisk-*.tmp in its folder",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failnotags + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failstrayed + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
@@ -101,7 +115,7 @@ void whyreply(char *data)
 {
     unsigned value = threadslot();
     unsigned f = value & ((1u << fieldshift) - 1);
-    if (f > failnotags)
+    if (f > failstrayed)
         f = failnone;
     strcpy(data, sentences[f]);
     if (f != failnotgiven)

@@ -24,7 +24,21 @@ enum failure {
     failnotag,
     failnoargs,
     failnotgiven,
-    failnotags
+    failnotags,
+    failv2old,
+    failv2unknown,
+    failv2unsynced,
+    failv2packed,
+    failv2footer,
+    failv2checksum,
+    failv2damaged,
+    failv2large,
+    failnomemory,
+    failnonew,
+    failunflushed,
+    failchanged,
+    failunswapped,
+    failstrayed
 };
 
 // Notes f as this thread's last failure; for failnotgiven, fields are the

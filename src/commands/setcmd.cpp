@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "../platform/taglock.h"
@@ -10,13 +11,17 @@
 #include "../tag/writer.h"
 #include "failure.h"
 #include "readcmd.h"
+#include "savecmd.h"
+#include "tagscmd.h"
 
 taginfo pendingtag;
 unsigned pendinggiven;
+fulltext pendingfull[v2fieldcount];
+unsigned pendingkept;
 
-// What a keyword does: store a text field, the track or the genre; write,
-// load or remove a block; say why.
-enum keyword { keytext, keytrack, keygenre, keyset, keyload, keyremove, keywhy };
+// What a keyword does: store a text field, the track or the genre; write
+// the block (and the ID3v2 tag), load or remove it; say why.
+enum keyword { keytext, keytrack, keygenre, keyset, keysave, keyload, keyremove, keywhy };
 
 // A comment that fills byte 125 makes other readers take the block for
 // ID3v1.0 and lose the track, so one that does not fit whole is cut to 28;
@@ -28,7 +33,7 @@ constexpr int commentcut = commentwidth - 2;
 // form ("art") is no keyword. Tried in this order. A field's entry names
 // its given mark and, for a text, where it lies in the pending tag, its
 // width (it holds one byte less) and the bytes a value that does not fit
-// whole is cut to.
+// whole is cut to; and its field of the ID3v2 tag.
 struct keyentry {
     const char *prefix;
     keyword key;
@@ -36,20 +41,22 @@ struct keyentry {
     size_t offset;
     int width;
     int cut;
+    int field;
 };
 #define TEXTFIELD(name) offsetof(taginfo, name), name##width
 static const keyentry keywords[] = {
-    {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1},
-    {"track", keytrack, giventrack, 0, 0, 0},
-    {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1},
-    {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1},
-    {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1},
-    {"genre", keygenre, givengenre, 0, 0, 0},
-    {"comment", keytext, givencomment, TEXTFIELD(comment), commentcut},
-    {"set", keyset, 0, 0, 0, 0},
-    {"load", keyload, 0, 0, 0, 0},
-    {"remove", keyremove, 0, 0, 0, 0},
-    {"why", keywhy, 0, 0, 0, 0},
+    {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1, v2title},
+    {"track", keytrack, giventrack, 0, 0, 0, v2track},
+    {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1, v2artist},
+    {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1, v2album},
+    {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1, v2year},
+    {"genre", keygenre, givengenre, 0, 0, 0, v2genre},
+    {"comment", keytext, givencomment, TEXTFIELD(comment), commentcut, v2comment},
+    {"save", keysave, 0, 0, 0, 0, -1},
+    {"set", keyset, 0, 0, 0, 0, -1},
+    {"load", keyload, 0, 0, 0, 0, -1},
+    {"remove", keyremove, 0, 0, 0, 0, -1},
+    {"why", keywhy, 0, 0, 0, 0, -1},
 };
 #undef TEXTFIELD
 
@@ -148,22 +155,95 @@ static void writepending(char *data, const pathname &path)
     reply(data, "S:DONE");
 }
 
+// The fields of a tags reply, each cut out at its separator; the reply's
+// bytes are changed.
+static int splitfields(char *reply, char *fields[], int most)
+{
+    int n = 0;
+    for (char *at = reply; n < most;) {
+        fields[n++] = at;
+        char *sep = strchr(at, fieldseparator);
+        if (!sep)
+            break;
+        *sep = 0;
+        at = sep + 1;
+    }
+    return n;
+}
+
+// The block's fields from what the tags command shows of a file with an
+// ID3v2 tag and no block: each stored as its field command stores it.
+static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mode)
+{
+    // the reply needs 900 bytes, and a path may be longer
+    constexpr size_t replyroom = 900;
+    size_t len = strlen(arg) + 1;
+    char *shown = static_cast<char *>(malloc(len > replyroom ? len : replyroom));
+    if (!shown) {
+        notefailure(failnotags);
+        return false;
+    }
+    memcpy(shown, arg, len);
+    tagscommand(shown, mode);
+    enum { title, artist, album, genre, track, year, comment, found, count };
+    char *fields[count];
+    if (splitfields(shown, fields, count) != count) {
+        free(shown);
+        return false;
+    }
+    memset(&tag, 0, sizeof tag);
+    for (const keyentry &k : keywords) {
+        if (k.key != keytext)
+            continue;
+        const char *value = fields[k.field == v2title    ? title
+                                   : k.field == v2artist ? artist
+                                   : k.field == v2album  ? album
+                                   : k.field == v2year   ? year
+                                                         : comment];
+        char *field = reinterpret_cast<char *>(&tag) + k.offset;
+        if (strcmp(value, emptyvalue) != 0 && !storetext(field, k.width, k.width - 1, value, mode) &&
+            k.cut != k.width - 1)
+            storetext(field, k.width, k.cut, value, mode);
+    }
+    tag.track = strcmp(fields[track], emptyvalue) == 0 ? 0
+                                                       : static_cast<unsigned char>(getnum(fields[track]));
+    tag.genre = strcmp(fields[genre], emptyvalue) == 0 ? nogenre : genreof(fields[genre]);
+    // the reply: the first seven fields, as they were
+    char *out = data;
+    for (int i = title; i < found; i++) {
+        size_t len = strlen(fields[i]);
+        memmove(out, fields[i], len);
+        out += len;
+        *out++ = i + 1 < found ? fieldseparator : 0;
+    }
+    free(shown);
+    return true;
+}
+
 // The file's block becomes the pending tag, every byte of it: a set that
-// follows writes the same 128 bytes back.
-static void loadpending(char *data, const pathname &path, textmode mode)
+// follows writes the same 128 bytes back, and a save leaves the frames.
+static void loadpending(char *data, const char *arg, textmode mode)
 {
     taginfo tag;
-    tagstatus status = readtag(path, tag);
-    if (status != tagfound) {
+    tagstatus status = readtag(pathof(arg, mode), tag);
+    if (status == tagabsent) {
+        // the tags command notes why it found nothing
+        if (!tagfromframes(arg, tag, data, mode)) {
+            reply(data, "E:NO_TAG");
+            return;
+        }
+    } else if (status != tagfound) {
         notereadfailure(status);
         reply(data, "E:NO_TAG");
         return;
+    } else {
+        replytag(tag, data, mode);
     }
     locktag();
     pendingtag = tag;
     pendinggiven = givenall;
+    pendingkept = givenall;
     unlocktag();
-    replytag(tag, data, mode);
 }
 
 static void removeblock(char *data, const pathname &path)
@@ -185,6 +265,15 @@ static void replyshown(char *data, const char *text)
     *data = 0;
 }
 
+// Keeps the whole value of the field k names for the ID3v2 tag: text as
+// UTF-8, "" for none.
+static void keepfull(const keyentry &k, const char *value, textmode mode)
+{
+    fulltext &full = pendingfull[k.field];
+    full.length = textasutf8(value, mode, full.text, fulltextmax);
+    pendingkept &= ~k.given;
+}
+
 // Stores arg in the field k names and replies as a read will show it; the
 // caller holds the lock.
 static void storefield(const keyentry &k, const char *arg, char *data, textmode mode)
@@ -192,6 +281,7 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
     char *pending = reinterpret_cast<char *>(&pendingtag);
     bool empty = strcmp(arg, emptyvalue) == 0;
     if (k.key == keytext) {
+        keepfull(k, empty ? "" : arg, mode);
         char *field = pending + k.offset;
         int capacity = k.width - 1;
         if (empty)
@@ -207,14 +297,17 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
     if (k.key == keytrack) {
         value = empty ? 0 : static_cast<unsigned char>(getnum(arg));
         pendingtag.track = value;
-        if (empty)
-            reply(data, emptyvalue);
-        else
-            sprintf(data, "%d", value);
+        char number[4];
+        sprintf(number, "%d", value);
+        keepfull(k, value ? number : "", textutf8);
+        reply(data, empty ? emptyvalue : number);
     } else {
         value = empty ? nogenre : genreof(arg);
         pendingtag.genre = value;
-        reply(data, genrename(value));
+        // a code with no name of its own has nothing for the frame to say
+        const char *name = genrename(value);
+        keepfull(k, strcmp(name, genrename(nogenre)) == 0 ? "" : name, textutf8);
+        reply(data, name);
     }
     // 0 is what an unset track or genre holds: such a value is not given
     if (empty || value != 0)
@@ -243,8 +336,11 @@ void setcommand(char *data, textmode mode)
     case keyset:
         writepending(data, pathof(arg, mode));
         break;
+    case keysave:
+        savepending(data, pathof(arg, mode));
+        break;
     case keyload:
-        loadpending(data, pathof(arg, mode), mode);
+        loadpending(data, arg, mode);
         break;
     case keyremove:
         removeblock(data, pathof(arg, mode));

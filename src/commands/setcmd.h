@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "../id3v2/reader.h"
 #include "../tag/taginfo.h"
 #include "clienttext.h"
 
@@ -15,6 +16,21 @@
 // same time still mix their fields.
 extern taginfo pendingtag;
 extern unsigned pendinggiven;
+
+// Each field's whole value for the ID3v2 tag, by v2field, as UTF-8: the
+// text a field command was sent (not cut to the block's width), the track
+// as a number, the genre's name; length 0 for a field emptied with "NULL"
+// (and a genre without a name). Kept with the pending tag, under its lock.
+constexpr int fulltextmax = 2048;
+struct fulltext {
+    int length;
+    char text[fulltextmax];
+};
+extern fulltext pendingfull[v2fieldcount];
+
+// The given marks of the fields whose ID3v2 frames "save" leaves as they
+// are: every field after a load, until a field command gives it anew.
+extern unsigned pendingkept;
 
 enum givenfield {
     giventitle = 1,
@@ -57,10 +73,18 @@ constexpr char emptyvalue[] = "NULL";
 //                        replaced keeps its album unless one was given:
 //                        "S:DONE" or "E:FAILURE"; "E:ITEMS_NOT_SET" unless
 //                        all of givenforset are given
+//   "save" path          writes pendingtag to path as "set" does, with the
+//                        same replies, and where the file begins with an
+//                        ID3v2.3 or 2.4 tag brings its frames in line with
+//                        the given fields (see savepending in savecmd.h)
 //   "load" path          fills pendingtag from the file's block, every
 //                        field exactly as stored and all given, and replies
-//                        as the read command does; "E:NO_TAG" (nothing
-//                        changed) for a file without one
+//                        as the read command does; a file with an ID3v2 tag
+//                        and no block gives the fields the tags command
+//                        shows, stored as field commands store them, and
+//                        replies with the first seven fields of the tags
+//                        command; all kept (see pendingkept). "E:NO_TAG"
+//                        (nothing changed) for a file with neither
 //   "remove" path        takes the block off the file (see removetag):
 //                        "S:DONE", "E:NO_TAG" or "E:FAILURE"
 //   "why"                needs no argument: replies why this thread's last
@@ -69,7 +93,8 @@ constexpr char emptyvalue[] = "NULL";
 // (see keywords in setcmd.cpp: "artis" is enough, "settle" is "set"). No
 // argument replies "E:NO_ARGS" whatever the first word; an unknown keyword
 // leaves data as it is. Every "E:" reply notes its reason for why. data
-// must hold 402 bytes at least: the longest reply, a load's.
+// must hold 900 bytes, the smallest buffer of any client: a load's reply
+// from an ID3v2 tag is the longest.
 void setcommand(char *data, textmode mode);
 
 // Reads an optional '-' and then decimal digits up to the first non-digit;

@@ -360,3 +360,30 @@ void tagscommand(char *data, textmode mode)
     }
     *words = 0;
 }
+
+int v2fieldtext(const v2tag &tag, int k, char *out, int room)
+{
+    const v2text &t = tag.fields[k];
+    if (t.length == 0)
+        return 0;
+    // a genre and a track show their first value alone, as the reply does
+    bool all = tag.major == 4 && k != v2genre && k != v2track && k != v2year;
+    unsigned char *text = reinterpret_cast<unsigned char *>(out);
+    int n = showframe(t, all, text, room, textutf8);
+    if (k == v2genre) {
+        int skip;
+        const char *name = genreoftext(text, n, &skip);
+        if (name) {
+            int len = static_cast<int>(strlen(name));
+            n = len < room ? len : room;
+            memcpy(out, name, n);
+        } else {
+            memmove(out, out + skip, n - skip);
+            n -= skip;
+        }
+    }
+    int i = 0;
+    while (i < n && out[i] == ' ')
+        i++;
+    return i == n ? 0 : n;
+}

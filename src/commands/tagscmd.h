@@ -1,6 +1,7 @@
 // tagscmd.h - the tags command: what players show, from the ID3v2 tag and the ID3v1 block
 #pragma once
 
+#include "../id3v2/reader.h"
 #include "clienttext.h"
 
 // The most bytes of the reply each text field shows, and the genre; with
@@ -26,3 +27,11 @@ constexpr int tagsgenremax = 64;
 // file has neither tag or cannot be opened (noted for why). data must hold
 // 900 bytes. The file is never written.
 void tagscommand(char *data, textmode mode);
+
+// Puts into out the text field k (see v2field) of tag shows from its frame
+// alone, as UTF-8 and whole up to room bytes (whole characters): what the
+// tags command shows of it before its cut, but the year and the track as
+// the frame holds them ("1959-08-17", "3/12"), and the genre as the name a
+// code stands for. Returns its length; 0 where the frame shows nothing but
+// blanks, or the tag has no such frame.
+int v2fieldtext(const v2tag &tag, int k, char *out, int room);

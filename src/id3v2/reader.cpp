@@ -281,27 +281,25 @@ static void readframes(v2reader &r, int64_t at, v2tag &tag)
     }
 }
 
-void readv2tag(rawfile f, v2tag &tag)
+// The major version of the tag whose header is h, with the size it gives in
+// *size; 0 for a header this reader does not read.
+static int headermajor(const unsigned char *h, uint32_t *size)
 {
-    tag.major = 0;
-    for (v2text &t : tag.fields)
-        t.length = 0;
-    unsigned char h[headersize];
-    if (rawread(f, h, headersize) != headersize || memcmp(h, "ID3", 3) != 0 || h[3] < 2 ||
-        h[3] > 4 || h[4] == 0xFF || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
-        return;
+    if (memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF ||
+        ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+        return 0;
     int major = h[3];
     unsigned char known = major == 2   ? unsyncflag
                           : major == 3 ? unsyncflag | extendedflag | experimentalflag
                                        : unsyncflag | extendedflag | experimentalflag | footerflag;
     if (h[5] & ~known)
-        return;
-    uint32_t size = syncsafe32(h + 6);
-    if (size == 0)
-        return;
-    v2reader r;
-    r.f = f;
-    r.window = takewindow();
+        return 0;
+    *size = syncsafe32(h + 6);
+    return *size == 0 ? 0 : major;
+}
+
+static void startreader(v2reader &r, const unsigned char *h, int major, uint32_t size)
+{
     r.start = 0;
     r.length = 0;
     r.pos = headersize;
@@ -309,27 +307,76 @@ void readv2tag(rawfile f, v2tag &tag)
     r.fixed = false;
     r.unsyncframes = major == 4 && (h[5] & unsyncflag);
     r.major = major;
+}
+
+// Reads the tag whose header is h from the window, filled from the tag's
+// first byte after the header.
+static void readbody(v2reader &r, const unsigned char *h, v2tag &tag)
+{
+    int64_t at = headersize;
+    // before v2.4 unsynchronisation covers the whole tag, and sizes count
+    // the bytes undone: the window is undone once and read no further
+    if (r.major < 4 && (h[5] & unsyncflag)) {
+        r.length = unsync(r.window, r.length);
+        r.tagend = r.start + r.length;
+        r.fixed = true;
+    }
+    if (r.major > 2 && (h[5] & extendedflag)) {
+        const unsigned char *e = bytesat(r, at, 4);
+        if (!e)
+            return;
+        at += r.major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
+    }
+    readframes(r, at, tag);
+}
+
+static void cleartag(v2tag &tag)
+{
+    tag.major = 0;
+    for (v2text &t : tag.fields)
+        t.length = 0;
+}
+
+void readv2tag(rawfile f, v2tag &tag)
+{
+    cleartag(tag);
+    unsigned char h[headersize];
+    uint32_t size;
+    int major = rawread(f, h, headersize) == headersize ? headermajor(h, &size) : 0;
+    if (!major)
+        return;
+    v2reader r;
+    r.f = f;
+    r.window = takewindow();
     if (!r.window)
         return;
+    startreader(r, h, major, size);
     tag.major = major;
-    int64_t at = headersize;
-    if (fill(r, at)) {
-        // before v2.4 unsynchronisation covers the whole tag, and sizes count
-        // the bytes undone: the window is undone once and read no further
-        if (major < 4 && (h[5] & unsyncflag)) {
-            r.length = unsync(r.window, r.length);
-            r.tagend = r.start + r.length;
-            r.fixed = true;
-        }
-        bool ok = true;
-        if (major > 2 && (h[5] & extendedflag)) {
-            const unsigned char *e = bytesat(r, at, 4);
-            ok = e != NULL;
-            if (ok)
-                at += major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
-        }
-        if (ok)
-            readframes(r, at, tag);
-    }
+    if (fill(r, headersize))
+        readbody(r, h, tag);
     givewindow(r.window);
+}
+
+void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)
+{
+    cleartag(tag);
+    uint32_t size;
+    int major = n >= headersize ? headermajor(bytes, &size) : 0;
+    if (!major)
+        return;
+    unsigned char h[headersize];
+    memcpy(h, bytes, headersize);
+    v2reader r;
+    r.f = rawnone;
+    startreader(r, h, major, size);
+    // the window is the body, the header before it kept out of an undo
+    r.window = bytes + headersize;
+    r.start = headersize;
+    r.length = static_cast<int>(n - headersize < r.tagend - headersize ? n - headersize
+                                                                       : r.tagend - headersize);
+    r.tagend = r.start + r.length;
+    r.pos = r.tagend;
+    r.fixed = true;
+    tag.major = major;
+    readbody(r, h, tag);
 }

@@ -45,3 +45,8 @@ struct v2tag {
 // reads outside the file. Uses no heap while at most a few calls run at
 // once. Where f is left positioned is unspecified.
 void readv2tag(rawfile f, v2tag &tag);
+
+// Reads the tag at the start of the n bytes at bytes as readv2tag reads it
+// from a file, the bytes past n taken for the end of the file; n below 2
+// GiB. Unsynchronisation is undone in place: bytes may change.
+void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag);

@@ -5,7 +5,7 @@
 
 #include "pathcoding.h"
 
-// An open file, or rawnone. Files are never created.
+// An open file, or rawnone. Files are never created, but by rawcreatebeside.
 typedef intptr_t rawfile;
 constexpr rawfile rawnone = -1;
 
@@ -50,6 +50,52 @@ int rawtruncate(rawfile f, int64_t size);
 // Closes f. Returns 0, or -1 if the system reports an error on close.
 int rawclose(rawfile f);
 
+// Makes what was written to f reach the disk before this returns. Returns 0,
+// or -1 if the system reports that it could not.
+int rawflush(rawfile f);
+
+// What a file's size and last write time tell of it: a file another
+// program changed shows a stamp of its own.
+struct rawstamp {
+    int64_t size;
+    int64_t written; // the last write time, in the system's own units
+};
+
+// Puts f's stamp in *stamp. Returns 0, or -1.
+int rawstampof(rawfile f, rawstamp *stamp);
+
+// A file written anew, to take the place of another in one step.
+struct rawnewfile;
+
+// Creates an empty file in the folder of the file path names (opened as
+// original), under a name that no file there has and that begins with
+// ".tavisk-" (on Windows also hidden), open for writing by this call alone;
+// on POSIX systems it takes the original's mode. Returns NULL on failure
+// (rawlasterror says why: a folder that cannot be written is rawreadonly).
+rawnewfile *rawcreatebeside(const pathname &path, rawfile original);
+
+// The new file's handle, for rawwrite, rawflush and the rest; never to be
+// closed but by rawreplace or rawdiscard.
+rawfile rawnewhandle(const rawnewfile *n);
+
+// What rawreplace did.
+enum rawswap {
+    swapdone,   // the new file has the original's name; the original is gone
+    swapnone,   // nothing changed: the new file is deleted, the original as it was
+    swapstrayed // the system took the original away and could not put the new
+                // file in its place: the new file keeps its own name, and the
+                // only copy of the file's bytes is there
+};
+
+// Closes the new file and puts it in the place of the file path names (which
+// must be closed on Windows), in one step: Windows' ReplaceFileW keeps the
+// original's attributes, security and creation time, a POSIX rename keeps
+// the mode set at creation. n is freed whatever the result.
+rawswap rawreplace(rawnewfile *n, const pathname &path);
+
+// Closes and deletes the new file, and frees n.
+void rawdiscard(rawnewfile *n);
+
 // Why an open of this layer failed, as far as a script can act on it.
 enum rawerror {
     rawmissing,  // no file of that name, or no such folder on the way to it
@@ -60,6 +106,6 @@ enum rawerror {
     rawother     // anything else (a name too long, no text of the code page, ...)
 };
 
-// Returns why the last rawopenread or rawopenwrite of this thread failed;
+// Returns why the last rawopenread, rawopenwrite or rawcreatebeside of this thread failed;
 // only meaningful right after the failure, before any other system call.
 rawerror rawlasterror();

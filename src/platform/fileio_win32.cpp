@@ -221,6 +221,157 @@ int rawclose(rawfile f)
     return CloseHandle(handleof(f)) ? 0 : -1;
 }
 
+int rawflush(rawfile f)
+{
+    return FlushFileBuffers(handleof(f)) ? 0 : -1;
+}
+
+int rawstampof(rawfile f, rawstamp *stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handleof(f), &info))
+        return -1;
+    stamp->size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    stamp->written = static_cast<int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                     info.ftLastWriteTime.dwLowDateTime;
+    return 0;
+}
+
+// The new file and the original, by the names the system was given: both
+// full and in the form longform makes, in one heap block after the record.
+struct rawnewfile {
+    HANDLE h;
+    wchar_t *original;
+    wchar_t *name;
+};
+
+// What is put after the folder of the original: ".tavisk-" and eight hex
+// digits, ".tmp", and the zero.
+static const wchar_t newprefix[] = L".tavisk-";
+constexpr int newnamelen = 8 + 8 + 4;
+
+// The original's name as rawopenwrite found it: in the code page, or as
+// UTF-8 where the code page's reading names no file, into wide.
+static wchar_t *foundname(const pathname &path, namebuf &wide)
+{
+    wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
+    if (path.coding == pathcodepage && hashighbyte(path) &&
+        (!name || GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)) {
+        release(wide);
+        wide.heap = NULL;
+        name = widename(path, CP_UTF8, wide);
+    }
+    return name;
+}
+
+// The length of the folder part of name, its last separator included.
+static int folderlength(const wchar_t *name)
+{
+    int n = lstrlenW(name);
+    while (n > 0 && name[n - 1] != L'\\' && name[n - 1] != L'/' && name[n - 1] != L':')
+        n--;
+    return n;
+}
+
+rawnewfile *rawcreatebeside(const pathname &path, rawfile)
+{
+    namebuf wide = {}, full = {};
+    rawnewfile *n = NULL;
+    wchar_t *name = foundname(path, wide);
+    const wchar_t *opened = name ? longform(name, full) : NULL;
+    DWORD error = ERROR_INVALID_NAME;
+    if (opened) {
+        int len = lstrlenW(opened);
+        SIZE_T bytes =
+            sizeof(rawnewfile) + (len + 1 + folderlength(opened) + newnamelen) * sizeof(wchar_t);
+        n = static_cast<rawnewfile *>(HeapAlloc(GetProcessHeap(), 0, bytes));
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (n) {
+        n->original = reinterpret_cast<wchar_t *>(n + 1);
+        memcpy(n->original, opened, (lstrlenW(opened) + 1) * sizeof(wchar_t));
+        n->name = n->original + lstrlenW(opened) + 1;
+        int folder = folderlength(opened);
+        memcpy(n->name, opened, folder * sizeof(wchar_t));
+        n->h = INVALID_HANDLE_VALUE;
+        static volatile LONG serial;
+        constexpr int tries = 16;
+        for (int i = 0; i < tries && n->h == INVALID_HANDLE_VALUE; i++) {
+            unsigned tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
+                           static_cast<unsigned>(InterlockedIncrement(&serial)) << 20;
+            wchar_t *at = n->name + folder;
+            memcpy(at, newprefix, (sizeof newprefix / sizeof newprefix[0] - 1) * sizeof(wchar_t));
+            at += sizeof newprefix / sizeof newprefix[0] - 1;
+            for (int k = 7; k >= 0; k--)
+                *at++ = L"0123456789abcdef"[tag >> (4 * k) & 0xF];
+            memcpy(at, L".tmp", 5 * sizeof(wchar_t));
+            // CREATE_NEW: a name that some file has already is never opened
+            n->h = CreateFileW(n->name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                               FILE_ATTRIBUTE_HIDDEN, NULL);
+            error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        if (n->h == INVALID_HANDLE_VALUE) {
+            HeapFree(GetProcessHeap(), 0, n);
+            n = NULL;
+        }
+    }
+    release(full);
+    release(wide);
+    if (!n)
+        SetLastError(error == ERROR_ACCESS_DENIED ? ERROR_WRITE_PROTECT : error);
+    return n;
+}
+
+rawfile rawnewhandle(const rawnewfile *n)
+{
+    return reinterpret_cast<rawfile>(n->h);
+}
+
+rawswap rawreplace(rawnewfile *n, const pathname &)
+{
+    HANDLE h = n->h;
+    n->h = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h)) {
+        rawdiscard(n);
+        return swapnone;
+    }
+    rawswap result = swapdone;
+    if (!ReplaceFileW(n->original, n->name, NULL, REPLACEFILE_IGNORE_MERGE_ERRORS, NULL, NULL)) {
+        DWORD error = GetLastError();
+        result = swapnone;
+        // without a backup name this one means the original is gone already:
+        // the new file is the only copy, and is put in its place by name
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            result = MoveFileExW(n->name, n->original, 0) ? swapdone : swapstrayed;
+            if (result == swapstrayed) {
+                HeapFree(GetProcessHeap(), 0, n);
+                SetLastError(error);
+                return result;
+            }
+        }
+        if (result == swapnone) {
+            rawdiscard(n);
+            SetLastError(error);
+            return result;
+        }
+    }
+    // the new file was made hidden; the original's own attributes are wanted
+    HeapFree(GetProcessHeap(), 0, n);
+    return result;
+}
+
+void rawdiscard(rawnewfile *n)
+{
+    DWORD error = GetLastError();
+    if (n->h != INVALID_HANDLE_VALUE)
+        CloseHandle(n->h);
+    DeleteFileW(n->name);
+    HeapFree(GetProcessHeap(), 0, n);
+    SetLastError(error);
+}
+
 rawerror rawlasterror()
 {
     switch (GetLastError()) {

@@ -1,6 +1,6 @@
 // posixcalls.h - the system calls of the POSIX file layer, as one table
 //
-// fileio_posix.cpp opens, positions, reads, writes, cuts and closes files
+// fileio_posix.cpp opens, positions, reads, writes, cuts, flushes, renames and closes files
 // through this table and nothing else does, so a test that puts a function
 // of its own into an entry makes a fault reach the file layer and only it
 // (the layer's type check calls statx or fstat directly). The entries start
@@ -18,6 +18,8 @@ struct posixcalls {
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*ftruncate)(int fd, off_t size);
     int (*close)(int fd);
+    int (*fsync)(int fd);
+    int (*rename)(const char *from, const char *to);
 };
 
 extern posixcalls filecalls;

@@ -8,11 +8,11 @@
 // Puts back what a short write disturbed: an appended block is cut off, a
 // replaced one gets its old bytes again, exactly as they were read. Returns
 // false where the system refuses that too: there is nothing left to try.
-static bool undowrite(rawfile f, tagstatus present, int64_t pos, const tagblock &old)
+static bool undowrite(rawfile f, const blockplace &place)
 {
-    if (present != tagfound)
-        return rawtruncate(f, pos) == 0;
-    return rawseekend(f, -tagsize) == pos && rawwrite(f, &old, tagsize) == tagsize;
+    if (place.present != tagfound)
+        return rawtruncate(f, place.pos) == 0;
+    return rawseekend(f, -tagsize) == place.pos && rawwrite(f, &place.old, tagsize) == tagsize;
 }
 
 // Closes f; a close that fails turns a result of done into writeunclosed.
@@ -23,62 +23,71 @@ static writeresult finish(rawfile f, writeresult result)
     return result;
 }
 
-// Opens the file for writing and looks at its end. Returns writedone with
-// the file in *f, what findblock found in *present, *old and *start, and
-// the position to write at, taken again from the end, in *pos; or the
-// failure, with the file closed again.
-static writeresult openend(const pathname &path, rawfile *f, tagstatus *present, tagblock *old,
-                           int64_t *start, int64_t *pos)
+writeresult findplace(rawfile f, blockplace *place)
+{
+    int64_t start;
+    place->present = findblock(f, place->old, &start);
+    if (place->present == tagunread)
+        return writeunread;
+    // the position is taken again from the end: a file that another program
+    // grew since the look is refused rather than written into its new bytes
+    place->pos = rawseekend(f, place->present == tagfound ? -tagsize : 0);
+    int64_t expected = place->present == tagfound ? start : start + tagsize;
+    if (place->pos < 0)
+        return writeunread;
+    if (start >= 0 && place->pos != expected)
+        return writemoved;
+    return writedone;
+}
+
+void placedblock(const blockplace &place, const taginfo &tag, bool keepalbum, tagblock &block)
+{
+    buildtag(tag, block);
+    if (place.present == tagfound && keepalbum)
+        memcpy(block.album, place.old.album, sizeof block.album);
+}
+
+writeresult putblock(rawfile f, const blockplace &place, const tagblock &block)
+{
+    int put = rawwrite(f, &block, tagsize);
+    if (put == tagsize)
+        return writedone;
+    return put <= 0 || undowrite(f, place) ? writerefused : writeleftpart;
+}
+
+// Opens the file for writing and finds the block's place, or fails with the
+// file closed again.
+static writeresult openplace(const pathname &path, rawfile *f, blockplace *place)
 {
     *f = rawopenwrite(path);
     if (*f == rawnone)
         return writeunopened;
-    *present = findblock(*f, *old, start);
-    if (*present == tagunread)
-        return finish(*f, writeunread);
-    // the position is taken again from the end: a file that another program
-    // grew since the look is refused rather than written into its new bytes
-    *pos = rawseekend(*f, *present == tagfound ? -tagsize : 0);
-    int64_t expected = *present == tagfound ? *start : *start + tagsize;
-    if (*pos < 0)
-        return finish(*f, writeunread);
-    if (*start >= 0 && *pos != expected)
-        return finish(*f, writemoved);
-    return writedone;
+    writeresult found = findplace(*f, place);
+    return found == writedone ? found : finish(*f, found);
 }
 
 writeresult writetag(const pathname &path, const taginfo &tag, bool keepalbum)
 {
     rawfile f;
-    tagstatus present;
-    tagblock old, block;
-    int64_t start, pos;
-    writeresult opened = openend(path, &f, &present, &old, &start, &pos);
+    blockplace place;
+    writeresult opened = openplace(path, &f, &place);
     if (opened != writedone)
         return opened;
-    buildtag(tag, block);
-    if (present == tagfound && keepalbum)
-        memcpy(block.album, old.album, sizeof block.album);
-    int put = rawwrite(f, &block, tagsize);
-    if (put != tagsize) {
-        bool undone = put <= 0 || undowrite(f, present, pos, old);
-        return finish(f, undone ? writerefused : writeleftpart);
-    }
-    return finish(f, writedone);
+    tagblock block;
+    placedblock(place, tag, keepalbum, block);
+    return finish(f, putblock(f, place, block));
 }
 
 writeresult removetag(const pathname &path)
 {
     rawfile f;
-    tagstatus present;
-    tagblock old;
-    int64_t start, pos;
-    writeresult opened = openend(path, &f, &present, &old, &start, &pos);
+    blockplace place;
+    writeresult opened = openplace(path, &f, &place);
     if (opened != writedone)
         return opened;
-    if (present != tagfound)
+    if (place.present != tagfound)
         return finish(f, writenoblock);
-    if (rawtruncate(f, start) != 0)
+    if (rawtruncate(f, place.pos) != 0)
         return finish(f, writerefused);
     return finish(f, writedone);
 }

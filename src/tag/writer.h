@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../platform/fileio.h"
+#include "reader.h"
 #include "taginfo.h"
 
 // What a write or a removal did.
@@ -42,3 +43,25 @@ writeresult writetag(const pathname &path, const taginfo &tag, bool keepalbum);
 // and writerefused (the system refused the cut) nothing has changed either;
 // writeunclosed: the cut was made but the close failed.
 writeresult removetag(const pathname &path);
+
+// The place of the block in a file open for writing, as writetag finds it.
+struct blockplace {
+    tagstatus present; // tagfound: a block to replace, else one to append
+    tagblock old;      // the block replaced, where present is tagfound
+    int64_t pos;       // where the new block goes: the old one's place, or the end
+};
+
+// Looks at the end of f, opened by rawopenwrite, by the reader's rules, and
+// leaves f positioned at place->pos. Returns writedone; writeunread where
+// the system refused to position or read the end; writemoved where the
+// file changed size between the look and the positioning. f stays open.
+writeresult findplace(rawfile f, blockplace *place);
+
+// The block of tag for place: the old block's album kept with keepalbum
+// where one is replaced.
+void placedblock(const blockplace &place, const taginfo &tag, bool keepalbum, tagblock &block);
+
+// Writes block at f's position, place->pos, as writetag does: a write that
+// stops part-way is undone. Returns writedone, writerefused or
+// writeleftpart; f stays open.
+writeresult putblock(rawfile f, const blockplace &place, const tagblock &block);

@@ -1,0 +1,14 @@
+// savecmd.h - the save command: the pending tag where players look, the ID3v2 tag and the block
+#pragma once
+
+#include "../platform/pathcoding.h"
+
+// Writes the pending tag (see setcmd.h) to the file path names: the block
+// as "set" writes it, and, where the file begins with an ID3v2.3 or 2.4
+// tag, for each given field that a load did not leave kept, its frames (see
+// savetag): "NULL" drops them; a frame that shows the same text already
+// stays byte for byte (a year whose time stamp begins with it, a track of
+// the same number); else the whole value goes in, a track keeping the total
+// the frame had ("5/12"). Replies "S:DONE", "E:ITEMS_NOT_SET" as "set"
+// does, or "E:FAILURE", each failure noted for why. data must hold 201 bytes.
+void savepending(char *data, const pathname &path);

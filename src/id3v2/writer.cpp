@@ -1,0 +1,337 @@
+// writer.cpp - the ID3v2 rewrite: frames walked once, each copied, replaced or left out
+#include "writer.h"
+
+#include <string.h>
+
+#include "../platform/codepage.h"
+
+// Flags of the tag header, and of an extended header.
+constexpr unsigned char unsyncflag = 0x80, extendedflag = 0x40, experimentalflag = 0x20,
+                        footerflag = 0x10;
+constexpr unsigned v3crcflag = 0x8000; // the two flag bytes of v2.3, big-endian
+constexpr unsigned char v4crcflag = 0x20;
+
+// Flags of a frame, the two bytes big-endian: those each version defines,
+// and those that make a frame's bytes other than its content.
+constexpr unsigned v3known = 0xE0E0, v3packed = 0x00E0;
+constexpr unsigned v4known = 0x704F, v4packed = 0x004C, v4unsync = 0x0002;
+
+constexpr int frameheadersize = 10;
+constexpr int languagesize = 3;
+
+static uint32_t plain32(const unsigned char *b)
+{
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+           static_cast<uint32_t>(b[2]) << 8 | b[3];
+}
+
+static uint32_t syncsafe32(const unsigned char *b)
+{
+    return static_cast<uint32_t>(b[0]) << 21 | static_cast<uint32_t>(b[1]) << 14 |
+           static_cast<uint32_t>(b[2]) << 7 | b[3];
+}
+
+static bool syncsafe(const unsigned char *b)
+{
+    return ((b[0] | b[1] | b[2] | b[3]) & 0x80) == 0;
+}
+
+static void putplain32(unsigned char *b, uint32_t n)
+{
+    b[0] = static_cast<unsigned char>(n >> 24);
+    b[1] = static_cast<unsigned char>(n >> 16);
+    b[2] = static_cast<unsigned char>(n >> 8);
+    b[3] = static_cast<unsigned char>(n);
+}
+
+static void putsyncsafe32(unsigned char *b, uint32_t n)
+{
+    b[0] = static_cast<unsigned char>(n >> 21 & 0x7F);
+    b[1] = static_cast<unsigned char>(n >> 14 & 0x7F);
+    b[2] = static_cast<unsigned char>(n >> 7 & 0x7F);
+    b[3] = static_cast<unsigned char>(n & 0x7F);
+}
+
+v2verdict v2lookheader(const unsigned char *h, int64_t *total)
+{
+    if (memcmp(h, "ID3", 3) != 0)
+        return v2absent;
+    if (h[3] == 2)
+        return v2oldformat;
+    if (h[3] < 2 || h[3] > 4 || h[4] == 0xFF)
+        return v2unknown;
+    unsigned char known = unsyncflag | extendedflag | experimentalflag;
+    if (h[3] == 4)
+        known |= footerflag;
+    if (h[5] & ~known)
+        return v2unknown;
+    if (h[5] & unsyncflag)
+        return v2unsynced;
+    if (h[5] & footerflag)
+        return v2footer;
+    if (!syncsafe(h + 6))
+        return v2damaged;
+    *total = v2headersize + static_cast<int64_t>(syncsafe32(h + 6));
+    return *total > v2sizemax ? v2toolarge : v2ok;
+}
+
+// The bytes a changed frame takes at most, with its header: text of length
+// bytes of UTF-8 is at most twice that in UTF-16, with a byte order mark; a
+// comment adds its language and an empty description.
+static int64_t framemax(int length)
+{
+    return frameheadersize + 1 + languagesize + 4 + 2 + 2 * static_cast<int64_t>(length);
+}
+
+int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount])
+{
+    int64_t room = total;
+    for (int k = 0; k < v2fieldcount; k++)
+        if (changes[k].action == v2put)
+            room += framemax(changes[k].length);
+    return room;
+}
+
+constexpr uint32_t idof(const char *id)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(id[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(id[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(id[2])) << 8 |
+           static_cast<unsigned char>(id[3]);
+}
+
+// The IDs written for each field, in the order of v2field.
+static const char *const fieldids[v2fieldcount] = {"TIT2", "TPE1", "TALB", "TCON",
+                                                   "TRCK", "TYER", "COMM"};
+
+// The field a frame's ID belongs to, or -1; a comment's is decided by its
+// description (see emptydescription).
+static int fieldofid(uint32_t id)
+{
+    if (id == idof("TDRC"))
+        return v2year;
+    for (int k = 0; k < v2fieldcount; k++)
+        if (id == idof(fieldids[k]))
+            return k;
+    return -1;
+}
+
+static bool idchar(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// True if the content of a comment frame (n bytes) has an empty description.
+static bool emptydescription(const unsigned char *c, int64_t n)
+{
+    int64_t at = 1 + languagesize;
+    if (n < at)
+        return false;
+    if (c[0] == 1 || c[0] == 2) {
+        if (at + 2 <= n && ((c[at] == 0xFF && c[at + 1] == 0xFE) || (c[at] == 0xFE && c[at + 1] == 0xFF)))
+            at += 2;
+        return at + 2 <= n && c[at] == 0 && c[at + 1] == 0;
+    }
+    return at < n && c[at] == 0;
+}
+
+// True if each character of the UTF-8 text has an ISO-8859-1 form that the
+// code page reads as the same character, so that every reader of the frame,
+// this module's own included, takes the bytes alike.
+static bool latin1text(const char *text, int length)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *end = s + length;
+    while (s < end) {
+        if (*s < 0x80) {
+            s++;
+            continue;
+        }
+        if ((s[0] & 0xE0) != 0xC0 || s + 1 >= end)
+            return false;
+        unsigned c = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+        unsigned char form[2];
+        if (c < 0xA0 || c > 0xFF || cpfromunicode(c, form) != 1 || form[0] != c)
+            return false;
+        s += 2;
+    }
+    return true;
+}
+
+// Puts the UTF-8 text as little-endian UTF-16 after a byte order mark.
+// Returns the bytes put.
+static int64_t pututf16(unsigned char *out, const char *text, int length)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *end = s + length;
+    int64_t n = 0;
+    out[n++] = 0xFF;
+    out[n++] = 0xFE;
+    while (s < end) {
+        unsigned c = *s;
+        int k = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (k > 1) {
+            c &= 0x3Fu >> (k - 1);
+            for (int i = 1; i < k && s + i < end; i++)
+                c = c << 6 | (s[i] & 0x3Fu);
+        }
+        s += k;
+        if (c >= 0x10000) {
+            unsigned v = c - 0x10000, high = 0xD800 + (v >> 10), low = 0xDC00 + (v & 0x3FF);
+            out[n++] = static_cast<unsigned char>(high);
+            out[n++] = static_cast<unsigned char>(high >> 8);
+            c = low;
+        }
+        out[n++] = static_cast<unsigned char>(c);
+        out[n++] = static_cast<unsigned char>(c >> 8);
+    }
+    return n;
+}
+
+// Puts field k's new frame at out, for a tag of version major; a comment
+// takes the language at language. Returns the bytes put.
+static int64_t putframe(unsigned char *out, int k, const v2change &change, int major,
+                        const unsigned char *language)
+{
+    const char *id = k == v2year && major == 4 ? "TDRC" : fieldids[k];
+    memcpy(out, id, 4);
+    out[8] = out[9] = 0;
+    unsigned char *c = out + frameheadersize;
+    int64_t n = 1;
+    unsigned char encoding = major == 4 ? 3 : latin1text(change.text, change.length) ? 0 : 1;
+    c[0] = encoding;
+    if (k == v2comment) {
+        memcpy(c + n, language, languagesize);
+        n += languagesize;
+        if (encoding == 1) { // the empty description as UTF-16: its mark and terminator
+            memcpy(c + n, "\xFF\xFE\0\0", 4);
+            n += 4;
+        } else {
+            c[n++] = 0;
+        }
+    }
+    if (encoding == 1) {
+        n += pututf16(c + n, change.text, change.length);
+    } else if (encoding == 3) {
+        memcpy(c + n, change.text, change.length);
+        n += change.length;
+    } else {
+        const unsigned char *s = reinterpret_cast<const unsigned char *>(change.text);
+        // latin1text let through ASCII and two-byte sequences alone
+        for (int i = 0; i < change.length; i++) {
+            unsigned char b = s[i];
+            if (b >= 0x80)
+                b = static_cast<unsigned char>((b & 0x1F) << 6 | (s[++i] & 0x3F));
+            c[n++] = b;
+        }
+    }
+    if (major == 4)
+        putsyncsafe32(out + 4, static_cast<uint32_t>(n));
+    else
+        putplain32(out + 4, static_cast<uint32_t>(n));
+    return frameheadersize + n;
+}
+
+// Where the frames of the tag begin, past an extended header; 0 where it
+// is damaged (its verdict in *verdict).
+static int64_t framesstart(const unsigned char *old, int64_t total, v2verdict *verdict)
+{
+    int64_t at = v2headersize;
+    if (!(old[5] & extendedflag))
+        return at;
+    *verdict = v2damaged;
+    if (at + 6 > total)
+        return 0;
+    const unsigned char *e = old + at;
+    int64_t size;
+    if (old[3] == 3) {
+        size = 4 + static_cast<int64_t>(plain32(e));
+        if (size != 10 && size != 14)
+            return 0;
+        if ((static_cast<unsigned>(e[4]) << 8 | e[5]) & v3crcflag) {
+            *verdict = v2checksum;
+            return 0;
+        }
+    } else {
+        if (!syncsafe(e))
+            return 0;
+        size = syncsafe32(e);
+        if (size < 6 || e[4] != 1)
+            return 0;
+        if (e[5] & v4crcflag) {
+            *verdict = v2checksum;
+            return 0;
+        }
+    }
+    if (at + size > total)
+        return 0;
+    *verdict = v2ok;
+    return at + size;
+}
+
+v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
+                    unsigned char *out, int64_t room, int64_t *made)
+{
+    int64_t ignored;
+    v2verdict verdict = total >= v2headersize ? v2lookheader(old, &ignored) : v2damaged;
+    if (verdict != v2ok)
+        return verdict;
+    if (ignored != total || room < v2roomfor(total, changes))
+        return v2damaged;
+    int major = old[3];
+    int64_t at = framesstart(old, total, &verdict);
+    if (at == 0)
+        return verdict;
+    memcpy(out, old, at);
+    int64_t n = at;
+    bool done[v2fieldcount] = {};
+    unsigned char language[languagesize] = {'e', 'n', 'g'};
+    while (at < total && old[at] != 0) {
+        const unsigned char *h = old + at;
+        if (at + frameheadersize > total || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
+            !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
+            return v2damaged;
+        int64_t size = major == 4 ? syncsafe32(h + 4) : plain32(h + 4);
+        if (size == 0 || at + frameheadersize + size > total)
+            return v2damaged;
+        const unsigned char *content = h + frameheadersize;
+        unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
+        bool packed = flags & (major == 4 ? v4packed : v3packed);
+        bool unsynced = major == 4 && (flags & v4unsync);
+        int k = fieldofid(plain32(h));
+        bool changing = k >= 0 && changes[k].action != v2keep;
+        if (changing && (packed || unsynced)) // not even its description can be read
+            return packed ? v2packed : v2unsynced;
+        if (changing && k == v2comment && !emptydescription(content, size))
+            changing = false;
+        if (changing && (flags & ~(major == 4 ? v4known : v3known)))
+            return v2unknown;
+        if (!changing) {
+            memcpy(out + n, h, frameheadersize + size);
+            n += frameheadersize + size;
+        } else if (changes[k].action == v2put && !done[k]) {
+            if (k == v2comment && size >= 1 + languagesize)
+                memcpy(language, content + 1, languagesize);
+            n += putframe(out + n, k, changes[k], major, language);
+            done[k] = true;
+        }
+        at += frameheadersize + size;
+    }
+    for (int64_t i = at; i < total; i++)
+        if (old[i] != 0)
+            return v2damaged;
+    for (int k = 0; k < v2fieldcount; k++) {
+        if (changes[k].action == v2put && !done[k]) {
+            memcpy(language, "eng", languagesize);
+            n += putframe(out + n, k, changes[k], major, language);
+        }
+    }
+    *made = n;
+    return v2ok;
+}
+
+void v2settotal(unsigned char *out, int64_t made, int64_t total)
+{
+    memset(out + made, 0, total - made);
+    putsyncsafe32(out + 6, static_cast<uint32_t>(total - v2headersize));
+    if (out[3] == 3 && (out[5] & extendedflag))
+        putplain32(out + v2headersize + 6, static_cast<uint32_t>(total - made));
+}

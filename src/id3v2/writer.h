@@ -1,0 +1,75 @@
+// writer.h - an ID3v2 tag made anew in memory: the shown frames changed, every other byte kept
+#pragma once
+
+#include <stdint.h>
+
+#include "reader.h"
+
+// What a rewrite does to the frames of one field.
+enum v2action {
+    v2keep, // every frame of the field stays as it is
+    v2drop, // every frame of the field goes
+    v2put   // the first frame of the field holds text instead, the others go
+};
+
+// One field's change: for v2put, length bytes of valid UTF-8 at text.
+struct v2change {
+    v2action action;
+    const char *text;
+    int length;
+};
+
+// Whether a tag can be rewritten, and why not.
+enum v2verdict {
+    v2ok,
+    v2absent,    // the file begins with no ID3v2 tag
+    v2oldformat, // an ID3v2.2 tag, whose frames this writer does not write
+    v2unknown,   // a version past 2.4, or a flag of the header or of a frame to change unknown
+    v2unsynced,  // the tag, or a frame to change, is unsynchronised
+    v2packed,    // a frame to change is compressed, encrypted or grouped
+    v2footer,    // a v2.4 tag with a footer
+    v2checksum,  // the extended header holds a checksum of the frames
+    v2damaged,   // the tag does not read cleanly to its end
+    v2toolarge   // the tag is larger than v2sizemax
+};
+
+// The largest tag rewritten: the whole tag is held in memory.
+constexpr int64_t v2sizemax = 64 * 1024 * 1024;
+
+// The size of a tag header, and of a whole tag with the header h.
+constexpr int v2headersize = 10;
+
+// Looks at the first v2headersize bytes of a file. Returns v2ok with the
+// size of the whole tag (header included) in *total; v2absent where they
+// do not begin with "ID3"; or why a tag that begins so cannot be rewritten
+// (v2oldformat, v2unknown, v2unsynced, v2footer, v2damaged, v2toolarge).
+v2verdict v2lookheader(const unsigned char *h, int64_t *total);
+
+// The most bytes v2rebuild may make from a tag of total bytes and changes.
+int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount]);
+
+// Makes in out (room bytes, v2roomfor at least) the tag old (total bytes, as
+// v2lookheader measured them) with changes made to the frames of each field:
+// title TIT2, artist TPE1, album TALB, genre TCON, track TRCK, year TYER
+// (v2.3) or TDRC (v2.4), where either ID counts as the year's, and comment
+// the COMM frames whose description is empty (one whose description is not,
+// iTunNORM and the like, is no comment). A changed frame takes the place of
+// the field's first frame, or comes after the last frame where the field has
+// none: v2.3 text as ISO-8859-1 where every character has that form and the
+// code page reads it alike, else UTF-16 with a byte order mark; v2.4 text as
+// UTF-8; a comment keeps its language ("eng" for a new one). The header,
+// the extended header and every other frame are copied byte for byte, in
+// their order. Returns v2ok with the bytes made (header and frames, no
+// padding) in *made; the header's size is left as old's, for v2settotal.
+// Refuses, out undefined, a tag whose frames do not fill it cleanly (each
+// whole, then only zero bytes), and any verdict of v2lookheader; and a frame
+// of a field to change (also one to drop) that is unsynchronised (v2unsynced),
+// compressed, encrypted or grouped (v2packed), or that has a flag this writer
+// does not know (v2unknown); an extended header with a checksum (v2checksum).
+v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
+                    unsigned char *out, int64_t room, int64_t *made);
+
+// Makes the tag in out, made bytes from v2rebuild, total bytes long: the
+// bytes past made become padding (zero), the header's size and, in v2.3, the
+// extended header's padding size say so. total >= made.
+void v2settotal(unsigned char *out, int64_t made, int64_t total);

@@ -26,7 +26,9 @@ std::string setreply(const std::string &line, textmode mode = textcodepage)
 void freshmodule()
 {
     memset(&pendingtag, 0, sizeof pendingtag);
+    memset(pendingfull, 0, sizeof pendingfull);
     pendinggiven = 0;
+    pendingkept = 0;
 }
 
 // Sets all six required fields.

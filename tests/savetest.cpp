@@ -1,0 +1,303 @@
+// savetest.cpp - the save command over ID3v2 tags made byte by byte: which frames change,
+// what stays byte for byte, in place or written anew, and what is refused
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/setcmd.h"
+#include "scratchfile.h"
+#include "v2bytes.h"
+
+namespace
+{
+
+std::string setreply(const std::string &line, textmode mode = textutf8)
+{
+    char data[900];
+    strcpy(data, line.c_str());
+    setcommand(data, mode);
+    return data;
+}
+
+void freshmodule()
+{
+    memset(&pendingtag, 0, sizeof pendingtag);
+    memset(pendingfull, 0, sizeof pendingfull);
+    pendinggiven = 0;
+    pendingkept = 0;
+}
+
+// The six fields "set" needs, as a script sends them.
+void fillpending()
+{
+    for (const char *line : {"title Song", "artist Band", "year 2001", "comment Fine", "track 5",
+                             "genre 17"})
+        setreply(line);
+}
+
+// The frames of the tag a file begins with, each as its whole bytes, in order:
+// a model of the format of its own, so that the writer is checked against it.
+std::vector<std::string> framesof(const std::string &file)
+{
+    std::vector<std::string> frames;
+    int major = file[3];
+    auto number = [&](size_t at, bool syncsafe) {
+        uint32_t n = 0;
+        for (int i = 0; i < 4; i++)
+            n = n << (syncsafe ? 7 : 8) | static_cast<unsigned char>(file[at + i]);
+        return n;
+    };
+    size_t end = 10 + number(6, true), at = 10;
+    if (file[5] & 0x40)
+        at += major == 3 ? 4 + number(10, false) : number(10, true);
+    while (at + 10 <= end && file[at] != 0) {
+        size_t size = 10 + number(at + 4, major == 4);
+        frames.push_back(file.substr(at, size));
+        at += size;
+    }
+    return frames;
+}
+
+size_t v2size(const std::string &file)
+{
+    return 10 + ((file[6] & 0x7F) << 21 | (file[7] & 0x7F) << 14 | (file[8] & 0x7F) << 7 |
+                 (file[9] & 0x7F));
+}
+
+const std::string song = audio(5000);
+
+std::string v3frames()
+{
+    return frame(3, "TIT2", latin("Blue in Green")) + frame(3, "TPE1", utf16("Miles Davis")) +
+           frame(3, "TALB", latin("Kind of Blue")) + frame(3, "APIC", std::string("\0image/png\0\3\0\x89PNG", 16)) +
+           frame(3, "TCON", latin("(8)Jazz")) + frame(3, "TRCK", latin("3/12")) +
+           frame(3, "TYER", latin("1959")) + frame(3, "PRIV", std::string("owner\0\1\2\3", 9)) +
+           frame(3, "COMM", comment("iTunNORM", " 0000021A 000002C4")) +
+           frame(3, "COMM", comment("", "Modal, and slow"));
+}
+
+std::string v4frames()
+{
+    return frame(4, "TIT2", utf8("Blue in Green")) + frame(4, "TPE1", utf8("Miles Davis")) +
+           frame(4, "TXXX", utf8(std::string("REPLAYGAIN\0-6.2 dB", 18))) +
+           frame(4, "TRCK", latin("3/12")) + frame(4, "TDRC", latin("1959-08-17")) +
+           frame(4, "COMM", comment("", "Modal"));
+}
+
+// The frames of before with those at the given places put in their stead.
+std::vector<std::string> with(std::vector<std::string> frames,
+                              const std::vector<std::pair<size_t, std::string>> &changes)
+{
+    for (const auto &c : changes)
+        frames[c.first] = c.second;
+    return frames;
+}
+
+std::vector<std::string> strayfiles()
+{
+    std::vector<std::string> found;
+    DIR *d = opendir(testing::TempDir().c_str());
+    for (dirent *e = d ? readdir(d) : NULL; e; e = readdir(d))
+        if (strncmp(e->d_name, ".tavisk-", 8) == 0)
+            found.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    return found;
+}
+
+} // namespace
+
+TEST(savecommand, eachfieldchangesitsframeandnothingelse)
+{
+    const std::string v3 = tag(3, v3frames(), 0, 400), v4 = tag(4, v4frames(), 0, 400);
+    const std::vector<std::string> f3 = framesof(v3), f4 = framesof(v4);
+    const struct {
+        const char *line;
+        const std::string &file;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"title New Title", v3, with(f3, {{0, frame(3, "TIT2", latin("New Title"))}})},
+        {"title Café", v3, with(f3, {{0, frame(3, "TIT2", latin("Caf\xe9"))}})},
+        {"title 日本", v3, with(f3, {{0, frame(3, "TIT2", std::string("\1\xff\xfe\xe5\x65\x2c\x67", 7))}})},
+        {"title 日本", v4, with(f4, {{0, frame(4, "TIT2", utf8("日本"))}})},
+        {"title Blue in Green", v3, f3},
+        {"artist Miles Davis", v3, f3}, // the same text in UTF-16 stays
+        {"year 1959", v4, f4},          // a time stamp of that year stays
+        {"year 1960", v4, with(f4, {{4, frame(4, "TDRC", utf8("1960"))}})},
+        {"year 1960", v3, with(f3, {{6, frame(3, "TYER", latin("1960"))}})},
+        {"track 3", v3, f3},
+        {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}})},
+        {"genre Jazz", v3, f3},
+        {"genre Rock", v3, with(f3, {{4, frame(3, "TCON", latin("Rock"))}})},
+        {"comment Fast", v3,
+         with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        scratchfile f(c.file + song);
+        freshmodule();
+        fillpending();
+        setreply(c.line);
+        // the line's field alone reaches the ID3v2 tag: the others are kept
+        unsigned mark = strncmp(c.line, "title", 5) == 0    ? giventitle
+                        : strncmp(c.line, "artist", 6) == 0 ? givenartist
+                        : strncmp(c.line, "year", 4) == 0   ? givenyear
+                        : strncmp(c.line, "track", 5) == 0  ? giventrack
+                        : strncmp(c.line, "genre", 5) == 0  ? givengenre
+                                                            : givencomment;
+        pendingkept = givenall & ~mark;
+        EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+        std::string after = f.bytes();
+        EXPECT_EQ(c.frames, framesof(after));
+        EXPECT_EQ(c.file.size() + song.size() + 128, after.size()); // in place, and a block
+        EXPECT_EQ(song, after.substr(c.file.size(), song.size()));
+        EXPECT_EQ(c.file.substr(0, 6), after.substr(0, 6)); // version and flags
+    }
+}
+
+TEST(savecommand, nullduplicatesandfieldswithoutaframe)
+{
+    // two titles, the first empty; no album; a second comment of the user's
+    const std::string body = frame(3, "TIT2", latin("")) + frame(3, "TIT2", latin("Old")) +
+                             frame(3, "TPE1", latin("Band")) + frame(3, "TYER", latin("2001")) +
+                             frame(3, "COMM", comment("", "one")) +
+                             frame(3, "COMM", comment("iTunPGAP", "0")) +
+                             frame(3, "COMM", comment("", "two"));
+    const std::string v3 = tag(3, body, 0, 300);
+    const std::vector<std::string> f = framesof(v3);
+    scratchfile s(v3 + song);
+    freshmodule();
+    fillpending();
+    setreply("title New");
+    setreply("artist NULL");
+    setreply("album First Album");
+    setreply("comment three");
+    pendingkept = givenyear | giventrack | givengenre;
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + s.path()));
+    const std::vector<std::string> want = {frame(3, "TIT2", latin("New")), f[3],
+                                           frame(3, "COMM", std::string("\0eng\0three", 10)), f[5],
+                                           frame(3, "TALB", latin("First Album"))};
+    EXPECT_EQ(want, framesof(s.bytes()));
+    EXPECT_EQ(v3.size() + song.size() + 128, s.bytes().size());
+}
+
+TEST(savecommand, afilewithoutanid3v2taggetstheblockalone)
+{
+    scratchfile f(song);
+    freshmodule();
+    fillpending();
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    EXPECT_EQ(song + blockof(pendingtag), f.bytes());
+}
+
+TEST(savecommand, atagthatdoesnotfitiswrittenanew)
+{
+    const std::string v4 = tag(4, v4frames(), 0, 0);
+    scratchfile f(v4 + song + block("Old", "Old", "Old album"));
+    chmod(f.path(), 0640);
+    freshmodule();
+    fillpending();
+    const std::string title(300, 'x');
+    setreply("title " + title);
+    pendingkept = givenall & ~giventitle;
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    std::string after = f.bytes();
+    std::vector<std::string> want = framesof(v4);
+    want[0] = frame(4, "TIT2", utf8(title));
+    EXPECT_EQ(want, framesof(after));
+    size_t size = v2size(after);
+    size_t frames = 0;
+    for (const auto &x : want)
+        frames += x.size();
+    EXPECT_EQ(10 + frames + 1024 + (song.size() + 0) / 1000, size); // the padding stated
+    EXPECT_EQ(std::string(size - 10 - frames, '\0'), after.substr(10 + frames, size - 10 - frames));
+    EXPECT_EQ(song, after.substr(size, song.size()));
+    // the block as set writes it, the old album kept: none was given
+    EXPECT_EQ("Old album", after.substr(size + song.size() + 63, 9));
+    EXPECT_EQ(size + song.size() + 128, after.size());
+    struct stat st;
+    ASSERT_EQ(0, stat(f.path(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(std::vector<std::string>(), strayfiles());
+}
+
+TEST(savecommand, loadthensaveleaveseverybyte)
+{
+    const std::string v3 = tag(3, v3frames(), 0, 64);
+    const std::string file = v3 + song + block("Blue", "Miles", "Kind", "1959", "Modal", 3, 8);
+    scratchfile f(file);
+    freshmodule();
+    EXPECT_EQ("Blue\1Miles\1Kind\1Jazz\0013\0011959\1Modal",
+              setreply(std::string("load ") + f.path()));
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    EXPECT_EQ(file, f.bytes());
+
+    // one field changed: its frame and its bytes of the block, nothing else
+    EXPECT_EQ("Green", setreply("title Green"));
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    std::string want = file;
+    std::string title = frame(3, "TIT2", latin("Green"));
+    std::string old = frame(3, "TIT2", latin("Blue in Green"));
+    want.replace(10, old.size(), title);
+    want.insert(10 + v3frames().size() - old.size() + title.size(), old.size() - title.size(), '\0');
+    want.replace(v3.size() + song.size() + 3, 30, std::string("Green") + std::string(25, '\0'));
+    EXPECT_EQ(want, f.bytes());
+}
+
+TEST(savecommand, loadofatagwithoutblockrepliesasthetagscommand)
+{
+    const std::string v4 = tag(4, v4frames(), 0, 64);
+    scratchfile f(v4 + song);
+    freshmodule();
+    EXPECT_EQ("Blue in Green\1Miles Davis\1NULL\1NULL\0013\0011959\1Modal",
+              setreply(std::string("load ") + f.path()));
+    EXPECT_EQ(std::string("Blue in Green"), pendingtag.title);
+    EXPECT_EQ(3, pendingtag.track);
+    EXPECT_EQ(nogenre, pendingtag.genre);
+    EXPECT_EQ(std::string("1959"), pendingtag.year);
+    // the save adds the block and leaves the tag as it was
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    EXPECT_EQ(v4 + song + blockof(pendingtag), f.bytes());
+}
+
+TEST(savecommand, refusedtagsareleftbyteforbyte)
+{
+    const std::string title = frame(3, "TIT2", latin("Old"));
+    const struct {
+        const char *name;
+        std::string file;
+        const char *why;
+    } cases[] = {
+        {"v2.2", tag(2, frame(2, "TT2", latin("Old"))), "the ID3v2 tag is of version 2.2, which tavisk does not write"},
+        {"v2.5", tag(5, title), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+        {"unknown header flag", tag(3, title, 0x08), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+        {"unsynchronised", tag(3, title, 0x80), "the ID3v2 tag is unsynchronised"},
+        {"unsynchronised frame", tag(4, frame(4, "TIT2", latin("Old"), 0x0002)), "the ID3v2 tag is unsynchronised"},
+        {"compressed", tag(3, frame(3, "TIT2", latin("Old"), 0x0080)), "a frame to change is compressed, encrypted or grouped"},
+        {"encrypted", tag(4, frame(4, "TIT2", latin("Old"), 0x0004)), "a frame to change is compressed, encrypted or grouped"},
+        {"grouped", tag(3, frame(3, "TIT2", latin("Old"), 0x0020)), "a frame to change is compressed, encrypted or grouped"},
+        {"unknown frame flag", tag(3, frame(3, "TIT2", latin("Old"), 0x0001)), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+        {"footer", tag(4, title, 0x10, 0), "the ID3v2 tag has a footer"},
+        {"checksum", tag(3, std::string("\0\0\0\x0a\x80\0\0\0\0\0\1\2\3\4", 14) + title, 0x40), "the ID3v2 tag holds a checksum of its frames"},
+        {"frame past the tag", tag(3, title.substr(0, 7) + "\x40" + title.substr(8), 0, 0), "the ID3v2 tag is damaged"},
+        {"bytes in the padding", tag(3, title + std::string("\0\0x", 3), 0, 4), "the ID3v2 tag is damaged"},
+        {"tag past the file", tag(3, title, 0, 20000), "the ID3v2 tag is damaged"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = c.file + (std::string(c.name) == "tag past the file" ? "" : song);
+        if (std::string(c.name) == "tag past the file")
+            file = file.substr(0, 300);
+        scratchfile f(file);
+        freshmodule();
+        fillpending();
+        EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
+        EXPECT_EQ(c.why, setreply("why"));
+        EXPECT_EQ(file, f.bytes());
+    }
+}

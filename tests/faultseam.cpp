@@ -11,6 +11,7 @@
 #include "platform/posixcalls.h"
 
 static std::string growpath, growbytes;
+static int growcountdown; // reads still to pass before the one that grows the file
 static int writeroom = -1; // bytes the writes may still put; -1: no limit
 
 static int failingclose(int fd)
@@ -29,6 +30,8 @@ void failnextclose()
 
 static ssize_t growingread(int fd, void *buf, size_t n)
 {
+    if (--growcountdown > 0)
+        return read(fd, buf, n);
     filecalls.read = systemcalls.read;
     ssize_t got = read(fd, buf, n);
     int other = open(growpath.c_str(), O_WRONLY | O_APPEND);
@@ -42,6 +45,12 @@ static ssize_t growingread(int fd, void *buf, size_t n)
 
 void growonnextread(const char *path, const char *bytes, int n)
 {
+    growonread(1, path, bytes, n);
+}
+
+void growonread(int nth, const char *path, const char *bytes, int n)
+{
+    growcountdown = nth;
     growpath = path;
     growbytes.assign(bytes, n);
     filecalls.read = growingread;
@@ -64,6 +73,23 @@ void cutwritesafter(int n)
 {
     writeroom = n;
     filecalls.write = cutwrite;
+}
+
+static int writecountdown;
+
+static ssize_t countedwrite(int fd, const void *buf, size_t n)
+{
+    if (--writecountdown > 0)
+        return write(fd, buf, n);
+    filecalls.write = systemcalls.write;
+    errno = EIO;
+    return -1;
+}
+
+void failwrite(int nth)
+{
+    writecountdown = nth;
+    filecalls.write = countedwrite;
 }
 
 static int failingtruncate(int, off_t)
@@ -103,6 +129,30 @@ static ssize_t shortread(int fd, void *buf, size_t n)
 void cutnextread()
 {
     filecalls.read = shortread;
+}
+
+static int failingflush(int)
+{
+    filecalls.fsync = systemcalls.fsync;
+    errno = EIO;
+    return -1;
+}
+
+void failnextflush()
+{
+    filecalls.fsync = failingflush;
+}
+
+static int failingrename(const char *, const char *)
+{
+    filecalls.rename = systemcalls.rename;
+    errno = EBUSY;
+    return -1;
+}
+
+void failnextrename()
+{
+    filecalls.rename = failingrename;
 }
 
 void clearfaults()

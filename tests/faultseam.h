@@ -15,9 +15,22 @@ void failnextclose();
 // progress does between the writer's look and its write.
 void growonnextread(const char *path, const char *bytes, int n);
 
+// Makes the nth read() from now (1: the next) do as growonnextread says.
+void growonread(int nth, const char *path, const char *bytes, int n);
+
+// Makes the next fsync() fail with EIO, as a disk that cannot write back does.
+void failnextflush();
+
+// Makes the next rename() fail with EBUSY, as a name that is held does.
+void failnextrename();
+
 // Makes the next write() put only its first n bytes, and every write()
 // after it fail with EIO, as a disk that fills up does.
 void cutwritesafter(int n);
+
+// Makes the nth write() from now (1: the next) fail with EIO, writing
+// nothing; the writes before and after it pass.
+void failwrite(int nth);
 
 // Makes the next ftruncate() fail with EIO.
 void failnexttruncate();

@@ -1,0 +1,174 @@
+// savefaulttest.cpp - the save command when the system fails it part-way, through the fault
+// seam, a size limit and a folder that cannot be written: the file as it was, no file left
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/setcmd.h"
+#include "faultseam.h"
+#include "scratchfile.h"
+#include "v2bytes.h"
+
+namespace
+{
+
+std::string setreply(const std::string &line)
+{
+    char data[900];
+    strcpy(data, line.c_str());
+    setcommand(data, textutf8);
+    return data;
+}
+
+// A pending tag whose title alone reaches the ID3v2 tag.
+void pendingtitle(const std::string &title)
+{
+    memset(&pendingtag, 0, sizeof pendingtag);
+    memset(pendingfull, 0, sizeof pendingfull);
+    pendinggiven = 0;
+    for (const char *line : {"artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
+        setreply(line);
+    setreply("title " + title);
+    pendingkept = givenall & ~giventitle;
+}
+
+std::vector<std::string> strayfiles(const std::string &folder)
+{
+    std::vector<std::string> found;
+    DIR *d = opendir(folder.c_str());
+    for (dirent *e = d ? readdir(d) : NULL; e; e = readdir(d))
+        if (strncmp(e->d_name, ".tavisk-", 8) == 0)
+            found.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    return found;
+}
+
+const std::string song = audio(20000);
+
+// Room for a short title in place; none for a long one, which writes the file anew.
+const std::string roomy = tag(3, frame(3, "TIT2", latin("Old")) + frame(3, "TPE1", latin("Band")),
+                              0, 200);
+const std::string tight = tag(4, frame(4, "TIT2", latin("Old")) + frame(4, "TPE1", latin("Band")),
+                              0, 0);
+const std::string longtitle(400, 't');
+
+} // namespace
+
+TEST(savetag, failuresleavethefileasitwas)
+{
+    const struct {
+        const char *name;
+        std::string file;
+        std::string title;
+        std::function<void(const char *path)> fault;
+        const char *why;
+    } cases[] = {
+        {"in place, the block refused after the tag", roomy, "New",
+         [](const char *) { failwrite(2); },
+         "the disk refused the write"},
+        {"anew, the flush fails", tight, longtitle, [](const char *) { failnextflush(); },
+         "the new file could not be written to the disk"},
+        {"anew, the swap is refused", tight, longtitle, [](const char *) { failnextrename(); },
+         "the system refused to put the new file in the old one's place"},
+        {"anew, a write of the copy fails", tight, longtitle,
+         [](const char *) { cutwritesafter(4096); }, "the disk refused the write"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = c.file + song + block("Old", "Band");
+        scratchfile f(file);
+        pendingtitle(c.title);
+        c.fault(f.path());
+        EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
+        clearfaults();
+        EXPECT_EQ(c.why, setreply("why"));
+        EXPECT_TRUE(file == f.bytes());
+        EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+    }
+}
+
+TEST(savetag, aseconddiskrefusalleavesthepartitsays)
+{
+    // the tag goes in part-way and the disk then refuses its undo too
+    std::string file = roomy + song;
+    scratchfile f(file);
+    pendingtitle("New");
+    cutwritesafter(12);
+    EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
+    clearfaults();
+    EXPECT_EQ("the disk refused the write and its undo; part of the new tag is in the file",
+              setreply("why"));
+    EXPECT_TRUE(file.substr(12) == f.bytes().substr(12));
+}
+
+TEST(savetag, afilethatgrowsduringthecopyisleftalone)
+{
+    std::string file = tight + song;
+    scratchfile f(file);
+    pendingtitle(longtitle);
+    // the header, the tag, the end, then the copy's first read
+    growonread(4, f.path(), "more", 4);
+    EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
+    clearfaults();
+    EXPECT_EQ("the file changed while tavisk copied it", setreply("why"));
+    EXPECT_TRUE(file + "more" == f.bytes());
+    EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+}
+
+TEST(savetag, afulldiskduringthecopyleavesnothing)
+{
+    // the size limit lets the new file grow to 8 KB, not to the original's size
+    std::string file = tight + song;
+    scratchfile f(file);
+    int status = inchild(
+        [&] {
+            pendingtitle(longtitle);
+            if (setreply(std::string("save ") + f.path()) != "E:FAILURE")
+                return 1;
+            return setreply("why") == "the disk refused the write" ? 0 : 2;
+        },
+        false, 8192);
+    EXPECT_EQ(0, status);
+    EXPECT_TRUE(file == f.bytes());
+    EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+}
+
+TEST(savetag, afolderthatcannotbewrittenleavesthefile)
+{
+    std::string folder = testing::TempDir() + std::to_string(getpid()) + "-ro";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    std::string file = tight + song;
+    {
+        scratchfile f(file, "ro/song.mp3");
+        chmod(f.path(), 0666);
+        chmod(folder.c_str(), 0555);
+        int status = inchild(
+            [&] {
+                pendingtitle(longtitle);
+                if (setreply(std::string("save ") + f.path()) != "E:FAILURE")
+                    return 1;
+                return setreply("why") == "no new file can be made in the file's folder" ? 0 : 2;
+            },
+            true);
+        EXPECT_EQ(0, status);
+        EXPECT_TRUE(file == f.bytes());
+        EXPECT_EQ(std::vector<std::string>(), strayfiles(folder));
+        // where the tag fits, the same folder is no obstacle
+        status = inchild(
+            [&] {
+                pendingtitle("New");
+                return setreply(std::string("save ") + f.path()) == "S:DONE" ? 0 : 1;
+            },
+            true);
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(0, status);
+    }
+    rmdir(folder.c_str());
+}

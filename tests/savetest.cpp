@@ -155,7 +155,7 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         std::string after = f.bytes();
         EXPECT_EQ(c.frames, framesof(after));
         EXPECT_EQ(c.file.size() + song.size() + 128, after.size()); // in place, and a block
-        EXPECT_EQ(song, after.substr(c.file.size(), song.size()));
+        EXPECT_TRUE(song == after.substr(c.file.size(), song.size()));
         EXPECT_EQ(c.file.substr(0, 6), after.substr(0, 6)); // version and flags
     }
 }
@@ -192,7 +192,7 @@ TEST(savecommand, afilewithoutanid3v2taggetstheblockalone)
     freshmodule();
     fillpending();
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    EXPECT_EQ(song + blockof(pendingtag), f.bytes());
+    EXPECT_TRUE(song + blockof(pendingtag) == f.bytes());
 }
 
 TEST(savecommand, atagthatdoesnotfitiswrittenanew)
@@ -216,7 +216,7 @@ TEST(savecommand, atagthatdoesnotfitiswrittenanew)
         frames += x.size();
     EXPECT_EQ(10 + frames + 1024 + (song.size() + 0) / 1000, size); // the padding stated
     EXPECT_EQ(std::string(size - 10 - frames, '\0'), after.substr(10 + frames, size - 10 - frames));
-    EXPECT_EQ(song, after.substr(size, song.size()));
+    EXPECT_TRUE(song == after.substr(size, song.size()));
     // the block as set writes it, the old album kept: none was given
     EXPECT_EQ("Old album", after.substr(size + song.size() + 63, 9));
     EXPECT_EQ(size + song.size() + 128, after.size());
@@ -235,7 +235,7 @@ TEST(savecommand, loadthensaveleaveseverybyte)
     EXPECT_EQ("Blue\1Miles\1Kind\1Jazz\0013\0011959\1Modal",
               setreply(std::string("load ") + f.path()));
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    EXPECT_EQ(file, f.bytes());
+    EXPECT_TRUE(file == f.bytes());
 
     // one field changed: its frame and its bytes of the block, nothing else
     EXPECT_EQ("Green", setreply("title Green"));
@@ -246,7 +246,7 @@ TEST(savecommand, loadthensaveleaveseverybyte)
     want.replace(10, old.size(), title);
     want.insert(10 + v3frames().size() - old.size() + title.size(), old.size() - title.size(), '\0');
     want.replace(v3.size() + song.size() + 3, 30, std::string("Green") + std::string(25, '\0'));
-    EXPECT_EQ(want, f.bytes());
+    EXPECT_TRUE(want == f.bytes());
 }
 
 TEST(savecommand, loadofatagwithoutblockrepliesasthetagscommand)
@@ -262,7 +262,7 @@ TEST(savecommand, loadofatagwithoutblockrepliesasthetagscommand)
     EXPECT_EQ(std::string("1959"), pendingtag.year);
     // the save adds the block and leaves the tag as it was
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    EXPECT_EQ(v4 + song + blockof(pendingtag), f.bytes());
+    EXPECT_TRUE(v4 + song + blockof(pendingtag) == f.bytes());
 }
 
 TEST(savecommand, refusedtagsareleftbyteforbyte)
@@ -298,6 +298,6 @@ TEST(savecommand, refusedtagsareleftbyteforbyte)
         fillpending();
         EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
         EXPECT_EQ(c.why, setreply("why"));
-        EXPECT_EQ(file, f.bytes());
+        EXPECT_TRUE(file == f.bytes());
     }
 }

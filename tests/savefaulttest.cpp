@@ -1,6 +1,5 @@
 // savefaulttest.cpp - the save command when the system fails it part-way, through the fault
 // seam, a size limit and a folder that cannot be written: the file as it was, no file left
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -38,18 +37,6 @@ void pendingtitle(const std::string &title)
     pendingkept = givenall & ~giventitle;
 }
 
-std::vector<std::string> strayfiles(const std::string &folder)
-{
-    std::vector<std::string> found;
-    DIR *d = opendir(folder.c_str());
-    for (dirent *e = d ? readdir(d) : NULL; e; e = readdir(d))
-        if (strncmp(e->d_name, ".tavisk-", 8) == 0)
-            found.push_back(e->d_name);
-    if (d)
-        closedir(d);
-    return found;
-}
-
 const std::string song = audio(20000);
 
 // Room for a short title in place; none for a long one, which writes the file anew.
@@ -83,14 +70,15 @@ TEST(savetag, failuresleavethefileasitwas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = c.file + song + block("Old", "Band");
-        scratchfile f(file);
+        scratchfolder folder("save");
+        scratchfile f(file, "save/song.mp3");
         pendingtitle(c.title);
         c.fault(f.path());
         EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
         clearfaults();
         EXPECT_EQ(c.why, setreply("why"));
         EXPECT_TRUE(file == f.bytes());
-        EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+        EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
     }
 }
 
@@ -111,7 +99,8 @@ TEST(savetag, aseconddiskrefusalleavesthepartitsays)
 TEST(savetag, afilethatgrowsduringthecopyisleftalone)
 {
     std::string file = tight + song;
-    scratchfile f(file);
+    scratchfolder folder("grow");
+    scratchfile f(file, "grow/song.mp3");
     pendingtitle(longtitle);
     // the header, the tag, the end, then the copy's first read
     growonread(4, f.path(), "more", 4);
@@ -119,14 +108,15 @@ TEST(savetag, afilethatgrowsduringthecopyisleftalone)
     clearfaults();
     EXPECT_EQ("the file changed while tavisk copied it", setreply("why"));
     EXPECT_TRUE(file + "more" == f.bytes());
-    EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+    EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
 TEST(savetag, afulldiskduringthecopyleavesnothing)
 {
     // the size limit lets the new file grow to 8 KB, not to the original's size
     std::string file = tight + song;
-    scratchfile f(file);
+    scratchfolder folder("full");
+    scratchfile f(file, "full/song.mp3");
     int status = inchild(
         [&] {
             pendingtitle(longtitle);
@@ -137,18 +127,17 @@ TEST(savetag, afulldiskduringthecopyleavesnothing)
         false, 8192);
     EXPECT_EQ(0, status);
     EXPECT_TRUE(file == f.bytes());
-    EXPECT_EQ(std::vector<std::string>(), strayfiles(testing::TempDir()));
+    EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
 TEST(savetag, afolderthatcannotbewrittenleavesthefile)
 {
-    std::string folder = testing::TempDir() + std::to_string(getpid()) + "-ro";
-    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    scratchfolder folder("ro");
     std::string file = tight + song;
     {
         scratchfile f(file, "ro/song.mp3");
         chmod(f.path(), 0666);
-        chmod(folder.c_str(), 0555);
+        chmod(folder.path(), 0555);
         int status = inchild(
             [&] {
                 pendingtitle(longtitle);
@@ -159,7 +148,7 @@ TEST(savetag, afolderthatcannotbewrittenleavesthefile)
             true);
         EXPECT_EQ(0, status);
         EXPECT_TRUE(file == f.bytes());
-        EXPECT_EQ(std::vector<std::string>(), strayfiles(folder));
+        EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
         // where the tag fits, the same folder is no obstacle
         status = inchild(
             [&] {
@@ -167,8 +156,7 @@ TEST(savetag, afolderthatcannotbewrittenleavesthefile)
                 return setreply(std::string("save ") + f.path()) == "S:DONE" ? 0 : 1;
             },
             true);
-        chmod(folder.c_str(), 0755);
+        chmod(folder.path(), 0755);
         EXPECT_EQ(0, status);
     }
-    rmdir(folder.c_str());
 }

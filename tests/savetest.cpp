@@ -1,6 +1,5 @@
 // savetest.cpp - the save command over ID3v2 tags made byte by byte: which frames change,
 // what stays byte for byte, in place or written anew, and what is refused
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -98,18 +97,6 @@ std::vector<std::string> with(std::vector<std::string> frames,
     return frames;
 }
 
-std::vector<std::string> strayfiles()
-{
-    std::vector<std::string> found;
-    DIR *d = opendir(testing::TempDir().c_str());
-    for (dirent *e = d ? readdir(d) : NULL; e; e = readdir(d))
-        if (strncmp(e->d_name, ".tavisk-", 8) == 0)
-            found.push_back(e->d_name);
-    if (d)
-        closedir(d);
-    return found;
-}
-
 } // namespace
 
 TEST(savecommand, eachfieldchangesitsframeandnothingelse)
@@ -198,7 +185,8 @@ TEST(savecommand, afilewithoutanid3v2taggetstheblockalone)
 TEST(savecommand, atagthatdoesnotfitiswrittenanew)
 {
     const std::string v4 = tag(4, v4frames(), 0, 0);
-    scratchfile f(v4 + song + block("Old", "Old", "Old album"));
+    scratchfolder folder("anew");
+    scratchfile f(v4 + song + block("Old", "Old", "Old album"), "anew/song.mp3");
     chmod(f.path(), 0640);
     freshmodule();
     fillpending();
@@ -223,7 +211,7 @@ TEST(savecommand, atagthatdoesnotfitiswrittenanew)
     struct stat st;
     ASSERT_EQ(0, stat(f.path(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
-    EXPECT_EQ(std::vector<std::string>(), strayfiles());
+    EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
 TEST(savecommand, loadthensaveleaveseverybyte)

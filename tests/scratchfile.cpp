@@ -1,6 +1,7 @@
 // scratchfile.cpp - the test files and tag bytes shared by the tests
 #include "scratchfile.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -37,6 +38,32 @@ std::string scratchfile::bytes() const
 void scratchfile::setreadonly()
 {
     chmod(name.c_str(), 0444);
+}
+
+scratchfolder::scratchfolder(const char *folder)
+    : name(testing::TempDir() + std::to_string(getpid()) + "-" + folder)
+{
+    mkdir(name.c_str(), 0755);
+}
+
+scratchfolder::~scratchfolder()
+{
+    chmod(name.c_str(), 0755);
+    for (const std::string &n : newfiles())
+        remove((name + "/" + n).c_str());
+    rmdir(name.c_str());
+}
+
+std::vector<std::string> scratchfolder::newfiles() const
+{
+    std::vector<std::string> found;
+    DIR *d = opendir(name.c_str());
+    for (dirent *e = d ? readdir(d) : NULL; e; e = readdir(d))
+        if (strncmp(e->d_name, ".tavisk-", 8) == 0)
+            found.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    return found;
 }
 
 std::string audio(size_t n)

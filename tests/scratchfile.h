@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tag/taginfo.h"
 
@@ -19,6 +20,24 @@ class scratchfile
     const char *path() const { return name.c_str(); }
     std::string bytes() const; // the whole file as it is now
     void setreadonly();
+
+  private:
+    std::string name;
+};
+
+// A folder of this test process's own under the test temp dir, for files
+// named "name/..." by scratchfile; removed when the object goes, with any
+// file of a writer's own left in it.
+class scratchfolder
+{
+  public:
+    explicit scratchfolder(const char *name);
+    ~scratchfolder();
+    scratchfolder(const scratchfolder &) = delete;
+    scratchfolder &operator=(const scratchfolder &) = delete;
+
+    const char *path() const { return name.c_str(); }
+    std::vector<std::string> newfiles() const; // the names beginning ".tavisk-"
 
   private:
     std::string name;

@@ -1,0 +1,188 @@
+// rewritefuzz.cpp - the ID3v2 rewrite over any old tag and any changes: the result parses,
+// shows each value put, has no frame of a field dropped, and keeps every other frame's bytes
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/clienttext.h"
+#include "id3v2/reader.h"
+#include "id3v2/writer.h"
+#include "fuzzfile.h"
+
+namespace
+{
+
+// The frames of a tag, each whole, walked as the format says (a model of
+// its own: the writer is not asked).
+std::vector<std::string> framesof(const unsigned char *t, size_t n)
+{
+    std::vector<std::string> frames;
+    int major = t[3];
+    auto number = [&](size_t at, bool syncsafe) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; i++)
+            v = v << (syncsafe ? 7 : 8) | t[at + i];
+        return v;
+    };
+    size_t at = 10;
+    if (t[5] & 0x40)
+        at += major == 3 ? 4 + number(10, false) : number(10, true);
+    while (at + 10 <= n && t[at] != 0) {
+        size_t size = 10 + number(at + 4, major == 4);
+        if (at + size > n)
+            break;
+        frames.push_back(std::string(reinterpret_cast<const char *>(t + at), size));
+        at += size;
+    }
+    return frames;
+}
+
+// The field a frame belongs to, as the writer's contract names them, or -1.
+int fieldof(const std::string &f)
+{
+    static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
+    if (f.compare(0, 4, "TDRC") == 0)
+        return v2year;
+    for (int k = 0; k < v2fieldcount; k++) {
+        if (f.compare(0, 4, ids[k]) != 0)
+            continue;
+        if (k != v2comment)
+            return k;
+        // a comment's description must be empty; its bytes as it was written
+        const std::string c = f.substr(10);
+        if (c.size() < 5)
+            return -1;
+        size_t at = 4;
+        if (c[0] == 1 || c[0] == 2) {
+            if (c.size() >= at + 2 && ((c[at] == '\xff' && c[at + 1] == '\xfe') || (c[at] == '\xfe' && c[at + 1] == '\xff')))
+                at += 2;
+            return c.size() >= at + 2 && c[at] == 0 && c[at + 1] == 0 ? k : -1;
+        }
+        return c[at] == 0 ? k : -1;
+    }
+    return -1;
+}
+
+// The frames no change touches: those of kept fields, and of no field.
+std::vector<std::string> untouched(const std::vector<std::string> &frames, const v2change *changes)
+{
+    std::vector<std::string> out;
+    for (const std::string &f : frames) {
+        int k = fieldof(f);
+        if (k < 0 || changes[k].action == v2keep)
+            out.push_back(f);
+    }
+    return out;
+}
+
+// A frame's text as UTF-8, from its encoding byte on (a comment's after
+// its language and empty description).
+std::string textof(const std::string &content, int k)
+{
+    size_t at = 1;
+    unsigned char encoding = content[0];
+    if (k == v2comment)
+        at = encoding == 1 ? 8 : 5;
+    std::string out;
+    if (encoding == 3)
+        return content.substr(at);
+    if (encoding == 0) {
+        for (size_t i = at; i < content.size(); i++) {
+            unsigned char u8[4];
+            out.append(reinterpret_cast<char *>(u8), utf8put(static_cast<unsigned char>(content[i]), u8));
+        }
+        return out;
+    }
+    at += 2; // its byte order mark, little-endian as written
+    for (size_t i = at; i + 1 < content.size(); i += 2) {
+        unsigned c = static_cast<unsigned char>(content[i]) | static_cast<unsigned char>(content[i + 1]) << 8;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < content.size()) {
+            unsigned low = static_cast<unsigned char>(content[i + 2]) | static_cast<unsigned char>(content[i + 3]) << 8;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        unsigned char u8[4];
+        out.append(reinterpret_cast<char *>(u8), utf8put(c, u8));
+    }
+    return out;
+}
+
+// Valid UTF-8 of any character from the input's bytes: ASCII, Latin-1,
+// CJK and past the BMP alike.
+std::string valueof(const uint8_t *b, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; i++) {
+        unsigned c = b[i] < 0x60 ? 0x20 + b[i] % 0x5F : b[i] < 0xC0 ? 0xA0 + b[i] % 0x60
+                     : b[i] < 0xF0 ? 0x4E00 + b[i] * 37 : 0x1F600 + b[i] % 16;
+        unsigned char u8[4];
+        out.append(reinterpret_cast<char *>(u8), utf8put(c, u8));
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    // two bytes of actions, two bits a field; then a length and a value for
+    // each field put; the rest is the old tag
+    if (size < 2)
+        return 0;
+    unsigned actions = bytes[0] | bytes[1] << 8;
+    size_t at = 2;
+    v2change changes[v2fieldcount];
+    std::string values[v2fieldcount];
+    for (int k = 0; k < v2fieldcount; k++) {
+        unsigned a = actions >> (2 * k) & 3;
+        changes[k] = {a == 0 ? v2keep : a == 1 ? v2drop : v2put, NULL, 0};
+        if (changes[k].action != v2put)
+            continue;
+        size_t n = at < size ? 1 + bytes[at++] % 60 : 1;
+        n = n < size - at ? n : size - at;
+        values[k] = valueof(bytes + at, n);
+        if (values[k].empty())
+            values[k] = "x";
+        at += n;
+        changes[k].text = values[k].data();
+        changes[k].length = static_cast<int>(values[k].size());
+    }
+    const uint8_t *old = bytes + at;
+    size_t oldsize = size - at;
+    int64_t total;
+    if (oldsize < 10 || v2lookheader(old, &total) != v2ok || static_cast<size_t>(total) > oldsize)
+        return 0;
+    int64_t room = v2roomfor(total, changes);
+    std::vector<unsigned char> out(room + 64);
+    int64_t made = 0;
+    if (v2rebuild(old, total, changes, out.data(), room, &made) != v2ok)
+        return 0;
+    check(made >= 10 && made <= room, "made outside its room");
+    v2settotal(out.data(), made, made + 64);
+    check(memcmp(out.data(), old, 6) == 0, "the header's version or flags changed");
+    v2tag parsed;
+    std::vector<unsigned char> copy(out);
+    readv2bytes(copy.data(), made + 64, parsed);
+    check(parsed.major == old[3], "the tag made does not read");
+    std::vector<std::string> before = framesof(old, total), after = framesof(out.data(), made + 64);
+    check(untouched(before, changes) == untouched(after, changes), "a frame no change touches changed");
+    int seen[v2fieldcount] = {};
+    for (const std::string &f : after) {
+        int k = fieldof(f);
+        if (k < 0 || changes[k].action == v2keep)
+            continue;
+        check(changes[k].action == v2put, "a dropped field still has a frame");
+        check(++seen[k] == 1, "a field put has two frames");
+        check(textof(f.substr(10), k) == values[k], "a frame put does not hold its value");
+    }
+    for (int k = 0; k < v2fieldcount; k++)
+        check(changes[k].action != v2put || seen[k] == 1, "a field put has no frame");
+    return 0;
+}

@@ -18,6 +18,8 @@ typedef BOOL(WINAPI *readfile)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI *writefile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI *setfilepointerex)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 typedef BOOL(WINAPI *setendoffile)(HANDLE);
+typedef BOOL(WINAPI *flushfilebuffers)(HANDLE);
+typedef BOOL(WINAPI *replacefilew)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
 
 // The functions the hooks stand in front of: KERNEL32's own.
 createfilew realcreatefilew = CreateFileW;
@@ -27,6 +29,8 @@ readfile realreadfile = ReadFile;
 writefile realwritefile = WriteFile;
 setfilepointerex realsetfilepointerex = SetFilePointerEx;
 setendoffile realsetendoffile = SetEndOfFile;
+flushfilebuffers realflushfilebuffers = FlushFileBuffers;
+replacefilew realreplacefilew = ReplaceFileW;
 
 // A fault waiting for its call: the countdown to it (0: none) and the bytes
 // a read or write still moves.
@@ -35,12 +39,11 @@ struct fault {
     volatile LONG countdown;
     DWORD bytes;
 };
-enum { faultread, faultwrite, faultseek, faultend, faultclose, faultcount };
-fault faults[faultcount] = {{"ReadFile", 0, 0},
-                            {"WriteFile", 0, 0},
-                            {"SetFilePointerEx", 0, 0},
-                            {"SetEndOfFile", 0, 0},
-                            {"CloseHandle", 0, 0}};
+enum { faultread, faultwrite, faultseek, faultend, faultclose, faultflush, faultreplace, faultcount };
+fault faults[faultcount] = {{"ReadFile", 0, 0},         {"WriteFile", 0, 0},
+                            {"SetFilePointerEx", 0, 0}, {"SetEndOfFile", 0, 0},
+                            {"CloseHandle", 0, 0},      {"FlushFileBuffers", 0, 0},
+                            {"ReplaceFileW", 0, 0}};
 
 // True if this call is the one fault k waits for.
 bool strikes(int k)
@@ -161,6 +164,23 @@ BOOL WINAPI hooksetendoffile(HANDLE h)
     return FALSE;
 }
 
+BOOL WINAPI hookflushfilebuffers(HANDLE h)
+{
+    if (!strikes(faultflush))
+        return realflushfilebuffers(h);
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+}
+
+BOOL WINAPI hookreplacefilew(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                             LPVOID exclude, LPVOID reserved)
+{
+    if (!strikes(faultreplace))
+        return realreplacefilew(replaced, replacement, backup, flags, exclude, reserved);
+    SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+    return FALSE;
+}
+
 // Points the DLL's import of func from dllname at hook. Returns false if it
 // imports no such function by name.
 bool hookimport(HMODULE dll, const char *dllname, const char *func, void *hook)
@@ -209,6 +229,8 @@ bool hookimports(HMODULE dll)
         {"WriteFile", reinterpret_cast<void *>(hookwritefile)},
         {"SetFilePointerEx", reinterpret_cast<void *>(hooksetfilepointerex)},
         {"SetEndOfFile", reinterpret_cast<void *>(hooksetendoffile)},
+        {"FlushFileBuffers", reinterpret_cast<void *>(hookflushfilebuffers)},
+        {"ReplaceFileW", reinterpret_cast<void *>(hookreplacefilew)},
     };
     bool any = false;
     for (const auto &h : hooks)

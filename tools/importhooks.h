@@ -19,7 +19,8 @@ void printlastname();
 // Makes the nth call from now (1: the next) of the DLL's import name fail:
 // ReadFile and WriteFile move the first bytes of what they were asked for
 // and then fail, CloseHandle closes the handle and then reports an error,
-// SetFilePointerEx and SetEndOfFile fail without doing anything. Returns
+// SetFilePointerEx, SetEndOfFile, FlushFileBuffers and ReplaceFileW fail
+// without doing anything. Returns
 // false if name is not one of them.
 bool setfault(const char *name, int nth, int bytes);
 

@@ -255,6 +255,46 @@ def fieldof(block, name):
     return block[start:start + width].split(b"\0", 1)[0]
 
 
+def syncsafe(n):
+    return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+
+def v2frame(major, ident, content, flags=0):
+    """A frame of ID3v2.3 or 2.4: ID, size, flags, content."""
+    size = syncsafe(len(content)) if major == 4 else len(content).to_bytes(4, "big")
+    return ident + size + flags.to_bytes(2, "big") + content
+
+
+def v2tag(major, body, flags=0, padding=0):
+    """An ID3v2 tag: its header, body (frames) and padding."""
+    return b"ID3" + bytes([major, 0, flags]) + syncsafe(len(body) + padding) + body + bytes(padding)
+
+
+def v2size(data):
+    """The size of the ID3v2 tag data begins with, its header included; 0 for none."""
+    if data[:3] != b"ID3":
+        return 0
+    return 10 + (data[6] << 21 | data[7] << 14 | data[8] << 7 | data[9])
+
+
+def v2frames(data):
+    """The frames of the ID3v2.3 or 2.4 tag data begins with, each as (ID, whole bytes), in
+    order: a model of the format of its own."""
+    end, major, at = v2size(data), data[3], 10
+    if data[5] & 0x40:
+        n = int.from_bytes(data[10:14], "big")
+        at += 4 + n if major == 3 else (n >> 24 << 21 | (n >> 16 & 0x7F) << 14 |
+                                        (n >> 8 & 0x7F) << 7 | n & 0x7F)
+    frames = []
+    while at + 10 <= end and data[at] != 0:
+        raw = data[at + 4:at + 8]
+        size = int.from_bytes(raw, "big") if major == 3 else \
+            raw[0] << 21 | raw[1] << 14 | raw[2] << 7 | raw[3]
+        frames.append((data[at:at + 4].decode("latin-1"), data[at:at + 10 + size]))
+        at += 10 + size
+    return frames
+
+
 def genrenames(codes=range(192)):
     """The genre names of codes, as the DLL replies them."""
     got = replies(run(["mp3set genre %d" % code for code in codes]))

@@ -241,6 +241,7 @@ int rawstampof(rawfile f, rawstamp *stamp)
 // full and in the form longform makes, in one heap block after the record.
 struct rawnewfile {
     HANDLE h;
+    DWORD attributes; // the original's, for the new file once it is whole
     wchar_t *original;
     wchar_t *name;
 };
@@ -273,8 +274,11 @@ static int folderlength(const wchar_t *name)
     return n;
 }
 
-rawnewfile *rawcreatebeside(const pathname &path, rawfile)
+rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handleof(original), &info))
+        return NULL;
     namebuf wide = {}, full = {};
     rawnewfile *n = NULL;
     wchar_t *name = foundname(path, wide);
@@ -294,6 +298,7 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile)
         int folder = folderlength(opened);
         memcpy(n->name, opened, folder * sizeof(wchar_t));
         n->h = INVALID_HANDLE_VALUE;
+        n->attributes = info.dwFileAttributes;
         static volatile LONG serial;
         constexpr int tries = 16;
         for (int i = 0; i < tries && n->h == INVALID_HANDLE_VALUE; i++) {
@@ -331,6 +336,11 @@ rawfile rawnewhandle(const rawnewfile *n)
 
 rawswap rawreplace(rawnewfile *n, const pathname &)
 {
+    // made hidden while it was written, it takes the original's attributes
+    // now: ReplaceFileW would give them, wine's rename would not
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = n->attributes ? n->attributes : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(n->h, FileBasicInfo, &basic, sizeof basic);
     HANDLE h = n->h;
     n->h = INVALID_HANDLE_VALUE;
     if (!CloseHandle(h)) {
@@ -357,7 +367,6 @@ rawswap rawreplace(rawnewfile *n, const pathname &)
             return result;
         }
     }
-    // the new file was made hidden; the original's own attributes are wanted
     HeapFree(GetProcessHeap(), 0, n);
     return result;
 }

@@ -1,0 +1,124 @@
+"""savetest.py - mp3set save under wine: the Windows file layer's write in place and its new
+file beside the original, under faults, beside a player that holds the file, in a folder
+that cannot be written."""
+import os
+import subprocess
+import unittest
+
+import winedll
+from winedll import FIELDS, holding, replies, run, v2frame, v2tag, winpath
+
+AUDIO = bytes(range(256)) * 80
+# room for a short title in place; none for a long one, which writes the file anew
+ROOMY = v2tag(3, v2frame(3, b"TIT2", b"\0Old") + v2frame(3, b"TPE1", b"\0Band"), padding=200)
+TIGHT = v2tag(4, v2frame(4, b"TIT2", b"\3Old") + v2frame(4, b"TPE1", b"\3Band"))
+LONG = "t" * 400
+
+
+def setUpModule():
+    winedll.start()
+
+
+def tearDownModule():
+    winedll.stop()
+
+
+class savetest(winedll.scratchcase):
+    def folder(self, name):
+        path = os.path.join(self.dir, name)
+        os.mkdir(path)
+        return path
+
+    def newfiles(self, folder):
+        return [n for n in os.listdir(folder) if n.startswith(".tavisk-")]
+
+    def test_failuresleavethefileasitwas(self):
+        cases = [
+            ("in place, the block refused after the tag", ROOMY, "New", ["WriteFile 2"],
+             b"the disk refused the write"),
+            ("in place, the tag cut short and undone", ROOMY, "New", ["WriteFile 1 20"],
+             b"the disk refused the write"),
+            ("anew, the copy cut short", TIGHT, LONG, ["WriteFile 2 1000"],
+             b"the disk refused the write"),
+            ("anew, the flush fails", TIGHT, LONG, ["FlushFileBuffers"],
+             b"the new file could not be written to the disk"),
+            ("anew, the swap refused", TIGHT, LONG, ["ReplaceFileW"],
+             b"the system refused to put the new file in the old one's place"),
+        ]
+        lines, files = list(FIELDS), []
+        for i, (_, tag, title, faults, _) in enumerate(cases):
+            folder = self.folder("f%d" % i)
+            files.append((folder, self.file("f%d/song.mp3" % i, tag + AUDIO)))
+            lines += ["mp3set title " + title] + [":fault " + f for f in faults]
+            lines += ["mp3set save " + winpath(files[-1][1]), "mp3set why"]
+        out = run(lines + [":handles"])
+        got = replies(out)[len(FIELDS):]
+        for i, (name, tag, _, _, why) in enumerate(cases):
+            with self.subTest(name):
+                self.assertEqual([b"E:FAILURE", why], [r.data for r in got[3 * i + 1:3 * i + 3]])
+                self.assertEqual(tag + AUDIO, self.read(files[i][1]))
+                self.assertEqual([], self.newfiles(files[i][0]))
+        self.assertIn(":handles open=1 foreign=0", out)
+
+    def test_aplayerholdingthefileallowsonlythewriteinplace(self):
+        folder = self.folder("held")
+        path = self.file("held/song.mp3", ROOMY + AUDIO)
+        with holding(":lockread", path):
+            got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(path),
+                                        "mp3set why", "mp3set title New",
+                                        "mp3set save " + winpath(path), "mp3tags " + winpath(path)]))
+        self.assertEqual([b"E:FAILURE",
+                          b"the system refused to put the new file in the old one's place",
+                          b"New", b"S:DONE"], [r.data for r in got[len(FIELDS) + 1:-1]])
+        self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3+ID3v1"],
+                         got[-1].fields())
+        data = self.read(path)
+        self.assertEqual(len(ROOMY + AUDIO) + 128, len(data))
+        self.assertEqual(AUDIO, data[len(ROOMY):-128])
+        self.assertEqual([], self.newfiles(folder))
+
+    def test_afolderthatcannotbewritten(self):
+        folder = self.folder("ro")
+        path = self.file("ro/song.mp3", TIGHT + AUDIO)
+        if subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
+            self.skipTest("this file system has no immutable flag")
+        try:
+            got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(path),
+                                        "mp3set why"]))
+        finally:
+            subprocess.run(["chattr", "-i", folder], check=True)
+        self.assertEqual([b"E:FAILURE", b"no new file can be made in the file's folder"],
+                         [r.data for r in got[len(FIELDS) + 1:]])
+        self.assertEqual(TIGHT + AUDIO, self.read(path))
+
+    def test_anewfilekeepstheoriginalsnameandattributes(self):
+        folder = self.folder("anew")
+        path = self.file("anew/song.mp3", TIGHT + AUDIO)
+        got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(path),
+                                    "mp3tags " + winpath(path)]))
+        self.assertEqual(b"S:DONE", got[-2].data)
+        self.assertEqual(LONG[:180].encode(), got[-1].fields()[0])
+        data = self.read(path)
+        size = winedll.v2size(data)
+        self.assertEqual(AUDIO, data[size:-128])
+        self.assertEqual([], self.newfiles(folder))
+        # wine keeps DOS attributes beside the file, where the file system can
+        try:
+            attributes = int(os.getxattr(path, "user.DOSATTRIB").split(b"\0")[0], 16)
+        except OSError:
+            attributes = 0
+        self.assertEqual(0, attributes & 0x2, "the file was left hidden")
+
+    def test_loadthensaveleaveseverybyte(self):
+        tag = v2tag(3, v2frame(3, b"TIT2", b"\1\xff\xfeB\0l\0u\0e\0") +
+                    v2frame(3, b"APIC", b"\0image/png\0\3\0\x89PNG") +
+                    v2frame(3, b"COMM", b"\0engiTunNORM\0 0000021A") +
+                    v2frame(3, b"TRCK", b"\x003/12"), padding=30)
+        path = self.file("same.mp3", tag + AUDIO + winedll.SONGBLOCK)
+        got = replies(run(["mp3set load " + winpath(path), "mp3set save " + winpath(path)]))
+        self.assertEqual(b"S:DONE", got[-1].data)
+        self.assertEqual(tag + AUDIO + winedll.SONGBLOCK, self.read(path))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -3,18 +3,27 @@
 //   taglibpeer read FILE
 //   taglibpeer write FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRECODE
 //   taglibpeer write2 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE
+//   taglibpeer write23 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE
+//   taglibpeer read2 FILE
 //   taglibpeer genres
 //
 // read prints one "field=value" line per field (texts as Latin-1 bytes) or
 // "notag"; write stores an ID3v1 tag only, through TagLib's own save, and
-// write2 an ID3v2.4 tag only (texts as UTF-8, the genre as text); genres
-// prints TagLib's genre names, one a line, code 0 first.
+// write2 an ID3v2.4 tag only (texts as UTF-8, the genre as text) with a
+// picture, a TXXX, a PRIV and an iTunNORM comment beside, write23 the same
+// as ID3v2.3; read2 prints the ID3v2 tag's fields as TagLib shows them, as
+// UTF-8, or "notag"; genres prints TagLib's genre names, one a line, code 0
+// first.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <taglib/id3v1genres.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/privateframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
@@ -52,7 +61,25 @@ static int writefile(char **argv)
     return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripNone) ? 0 : 1;
 }
 
-static int writev2(char **argv)
+static int readv2(const char *path)
+{
+    TagLib::MPEG::File file(path, false);
+    TagLib::ID3v2::Tag *tag = file.isValid() ? file.ID3v2Tag(false) : nullptr;
+    if (!tag) {
+        puts("notag");
+        return 0;
+    }
+    printf("title=%s\n", tag->title().toCString(true));
+    printf("artist=%s\n", tag->artist().toCString(true));
+    printf("album=%s\n", tag->album().toCString(true));
+    printf("year=%u\n", tag->year());
+    printf("comment=%s\n", tag->comment().toCString(true));
+    printf("track=%u\n", tag->track());
+    printf("genre=%s\n", tag->genre().toCString(true));
+    return 0;
+}
+
+static int writev2(char **argv, bool v23)
 {
     TagLib::MPEG::File file(argv[2], false);
     if (!file.isValid())
@@ -65,7 +92,24 @@ static int writev2(char **argv)
     tag->setComment(TagLib::String(argv[7], TagLib::String::UTF8));
     tag->setTrack(static_cast<unsigned>(atoi(argv[8])));
     tag->setGenre(TagLib::String(argv[9], TagLib::String::UTF8));
-    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone) ? 0 : 1;
+    auto *picture = new TagLib::ID3v2::AttachedPictureFrame;
+    picture->setMimeType("image/png");
+    picture->setPicture(TagLib::ByteVector("\x89PNG\r\n\x1a\n picture bytes", 22));
+    tag->addFrame(picture);
+    auto *user = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    user->setDescription("REPLAYGAIN_TRACK_GAIN");
+    user->setText("-6.20 dB");
+    tag->addFrame(user);
+    auto *priv = new TagLib::ID3v2::PrivateFrame;
+    priv->setOwner("tavisk.test");
+    priv->setData(TagLib::ByteVector("\x01\x02\x03", 3));
+    tag->addFrame(priv);
+    auto *norm = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
+    norm->setDescription("iTunNORM");
+    norm->setText(" 0000021A 000002C4");
+    tag->addFrame(norm);
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                     v23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4) ? 0 : 1;
 }
 
 static int genres()
@@ -83,10 +127,14 @@ int main(int argc, char **argv)
         return readfile(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write"))
         return writefile(argv);
+    if (argc == 3 && !strcmp(argv[1], "read2"))
+        return readv2(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write2"))
-        return writev2(argv);
-    fputs("usage: taglibpeer read FILE | write|write2 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK"
-          " GENRE | genres\n",
+        return writev2(argv, false);
+    if (argc == 10 && !strcmp(argv[1], "write23"))
+        return writev2(argv, true);
+    fputs("usage: taglibpeer read|read2 FILE | write|write2|write23 FILE TITLE ARTIST ALBUM YEAR"
+          " COMMENT TRACK GENRE | genres\n",
           stderr);
     return 2;
 }

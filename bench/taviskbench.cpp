@@ -7,6 +7,10 @@
 //   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
 //   taviskbench --tags DIR PASSES     mp3tags, its limit and TagLib on tags4k/*.mp3 and
 //                                     tagspic/*.mp3, in rounds (JSON)
+//   taviskbench --save DIR PASSES     mp3set save in place on inplace/*.mp3 and written
+//                                     anew on anew/*.mp3 (copies of pristine/*.mp3 put
+//                                     back before each loop), their limits and TagLib's
+//                                     save, in rounds (JSON)
 //
 // DIR holds the files tools/bench.sh made: tagged/*.mp3, latin/*.mp3 (tagged
 // with letters of code page 1252), retagged/*.mp3 and relatin/*.mp3 (copies
@@ -262,6 +266,118 @@ void taglibtagsone(char *data)
         abort();
 }
 
+// The save's two titles: each call changes the tag, so every save writes it.
+const char *savetitle(bool flip)
+{
+    return flip ? "title Blue in Green, take one" : "title Blue in Green, take two";
+}
+
+void saveone(char *data)
+{
+    static bool flip;
+    char line[900];
+    strcpy(line, savetitle(flip = !flip));
+    setcommand(line, textutf8);
+    memmove(data + 5, data, strlen(data) + 1);
+    memcpy(data, "save ", 5);
+    setcommand(data, textutf8);
+    if (strcmp(data, "S:DONE") != 0)
+        abort();
+}
+
+// The bare limit of a save in place: open, read the ID3v2 header and the
+// tag, write the tag over itself, read the last 128 bytes, write them,
+// close.
+void baresaveone(char *data)
+{
+    static unsigned char tag[64 * 1024];
+    int fd = open(data, O_RDWR);
+    unsigned char h[10];
+    if (fd < 0 || read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
+        abort();
+    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    tagblock block;
+    if (size > sizeof tag || read(fd, tag, size) != static_cast<ssize_t>(size) ||
+        lseek(fd, 0, SEEK_SET) != 0 || write(fd, h, 10) != 10 ||
+        write(fd, tag, size) != static_cast<ssize_t>(size) || lseek(fd, -128, SEEK_END) < 0 ||
+        read(fd, &block, 128) != 128 || lseek(fd, -128, SEEK_END) < 0 ||
+        write(fd, &block, 128) != 128 || close(fd) != 0)
+        abort();
+}
+
+// The bare limit of a save that writes the file anew: open, read the
+// header and the tag, make a new file beside it, write the tag, copy the
+// rest through a 64 KiB buffer, flush, check the original's stamp, rename.
+void barecopyone(char *data)
+{
+    static unsigned char buffer[64 * 1024];
+    int fd = open(data, O_RDONLY);
+    unsigned char h[10];
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || read(fd, h, 10) != 10)
+        abort();
+    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    if (size > sizeof buffer || read(fd, buffer, size) != static_cast<ssize_t>(size))
+        abort();
+    std::string name = std::string(data) + ".bare";
+    int out = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (out < 0 || write(out, h, 10) != 10 || write(out, buffer, size) != static_cast<ssize_t>(size))
+        abort();
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        if (write(out, buffer, n) != n)
+            abort();
+    struct stat now;
+    if (fsync(out) != 0 || close(out) != 0 || fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+        close(fd) != 0 || rename(name.c_str(), data) != 0)
+        abort();
+}
+
+// TagLib's save of the same change to the ID3v2 tag and the ID3v1 block.
+void taglibsavev2one(char *data)
+{
+    static bool flip;
+    TagLib::MPEG::File file(data, false);
+    if (!file.isValid())
+        abort();
+    file.ID3v2Tag(true)->setTitle(savetitle(flip = !flip) + 6);
+    file.ID3v1Tag(true)->setTitle(savetitle(flip) + 6);
+    if (!file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2,
+                   TagLib::File::StripNone, TagLib::ID3v2::v3))
+        abort();
+}
+
+std::vector<std::string> anew, pristine;
+
+// Puts the files to write anew back as they were, outside the timing.
+void putback()
+{
+    for (size_t i = 0; i < anew.size(); i++) {
+        int in = open(pristine[i].c_str(), O_RDONLY), out = open(anew[i].c_str(), O_WRONLY | O_TRUNC);
+        static char buffer[1 << 20];
+        for (ssize_t n; in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0;)
+            if (write(out, buffer, n) != n)
+                abort();
+        if (in < 0 || out < 0 || close(in) != 0 || close(out) != 0)
+            abort();
+    }
+}
+
+void anewone(char *data)
+{
+    // a comment no padding holds
+    static std::string line = "comment " + std::string(600, 'c');
+    char copy[900];
+    strcpy(copy, line.c_str());
+    setcommand(copy, textutf8);
+    saveone(data);
+}
+
+void pendsave()
+{
+    fillpending(false);
+    pendingkept = 0;
+}
+
 double nanosecondsnow()
 {
     timespec t;
@@ -405,6 +521,37 @@ int measuretags(int passes)
     return 0;
 }
 
+int measuresave(int passes)
+{
+    std::vector<std::string> inplace = listfiles("inplace");
+    anew = listfiles("anew");
+    pristine = listfiles("pristine");
+    if (inplace.empty() || anew.empty() || anew.size() != pristine.size())
+        return 1;
+    const int slicesize = static_cast<int>(std::min<size_t>(500, inplace.size()));
+    bool first = true;
+    printf("{");
+    rounds({{"save/limit", &inplace, NULL, baresaveone},
+            {"save/limit/again", &inplace, NULL, baresaveone},
+            {"save/tavisk", &inplace, pendsave, saveone}},
+           passes, slicesize, false, first);
+    rounds({{"save/taglib", &inplace, NULL, taglibsavev2one},
+            {"save/taglib/tavisk", &inplace, pendsave, saveone}},
+           passes, slicesize, false, first);
+    // every loop starts from the pristine files, so each save writes anew
+    auto fresh = [] {
+        putback();
+        pendsave();
+    };
+    static void (*const freshone)() = fresh;
+    rounds({{"anew/limit", &anew, putback, barecopyone},
+            {"anew/limit/again", &anew, putback, barecopyone},
+            {"anew/tavisk", &anew, freshone, anewone}},
+           passes, static_cast<int>(anew.size()), false, first);
+    printf("\n}\n");
+    return 0;
+}
+
 // A field command with ASCII text, where a UTF-8 client must cost nothing
 // over a code page client; and with Latin letters, which are converted.
 void settextbench(benchmark::State &state, textmode mode, bool latin)
@@ -470,6 +617,10 @@ int main(int argc, char **argv)
     if (argc == 4 && !strcmp(argv[1], "--tags")) {
         dir = argv[2];
         return measuretags(atoi(argv[3]));
+    }
+    if (argc == 4 && !strcmp(argv[1], "--save")) {
+        dir = argv[2];
+        return measuresave(atoi(argv[3]));
     }
     bool inrounds = argc == 4 && !strcmp(argv[1], "--rounds");
     if (inrounds) {

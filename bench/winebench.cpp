@@ -4,6 +4,10 @@
 //   winebench DLL set PREFIX N [FIELD...] mp3set set over PREFIX0.mp3 to PREFIX<N-1>.mp3,
 //                                         after mp3set FIELD for each FIELD given
 //   winebench DLL tags PATH N             N reads of PATH through mp3tags
+//   winebench DLL save PREFIX N [FIELD...] mp3set save over PREFIX0.mp3 to PREFIX<N-1>.mp3,
+//                                         each after an mp3set title that changes the
+//                                         ID3v2 tag (so that each save writes it), against
+//                                         the bare loop of a save in place
 //
 // The DLL is loaded and called as the client calls it (tools/clientcall.h), with the load
 // record of a 7.64 client. Each prints one line:
@@ -77,6 +81,35 @@ bool barelytags(const char *path)
     return ok;
 }
 
+// The bare Win32 limit of a save in place: open for reading and writing,
+// read the ID3v2 header and the tag, write the tag over itself, read the
+// last 128 bytes, write them back, close.
+bool barelysave(const char *path)
+{
+    static unsigned char tag[64 * 1024];
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    unsigned char h[10];
+    DWORD got = 0, put = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && GetFileType(f) == FILE_TYPE_DISK &&
+              ReadFile(f, h, 10, &got, NULL) && got == 10;
+    if (ok) {
+        DWORD size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+        LARGE_INTEGER zero, move, pos;
+        zero.QuadPart = 0;
+        move.QuadPart = -128;
+        char block[128];
+        ok = size <= sizeof tag && ReadFile(f, tag, size, &got, NULL) && got == size &&
+             SetFilePointerEx(f, zero, &pos, FILE_BEGIN) && WriteFile(f, h, 10, &put, NULL) &&
+             WriteFile(f, tag, size, &put, NULL) && put == size &&
+             SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
+             got == 128 && SetFilePointerEx(f, move, &pos, FILE_END) &&
+             WriteFile(f, block, 128, &put, NULL) && put == 128;
+    }
+    CloseHandle(f);
+    return ok;
+}
+
 constexpr int benchmax = 20000;
 char lines[benchmax][MAX_PATH + 8];
 char paths[benchmax][MAX_PATH + 8];
@@ -97,8 +130,9 @@ bool answered(bool read)
 // is the first to touch its slice, which costs more: each of the three goes
 // first in a third of the rounds.
 void bench(const char *what, const char *command, void *fn, bool read, int count,
-           bool (*bare)(const char *))
+           bool (*bare)(const char *), bool retitle)
 {
+    static char titles[2][32] = {"title Blue in Green, take one", "title Blue in Green, take two"};
     const int rounds = 21;
     LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
@@ -112,6 +146,10 @@ void bench(const char *what, const char *command, void *fn, bool read, int count
             for (int i = r * per; i < (r + 1) * per; i++) {
                 if (loop != 0)
                     fails += !bare(paths[i]);
+                else if (retitle && !runcall(buffer, false, fn, titles[i & 1],
+                                             static_cast<int>(strlen(titles[i & 1])))
+                                         .ok())
+                    fails++;
                 else if (!runcall(buffer, false, fn, lines[i], static_cast<int>(strlen(lines[i])))
                               .ok() ||
                          !answered(read))
@@ -131,7 +169,7 @@ void bench(const char *what, const char *command, void *fn, bool read, int count
 
 int usage()
 {
-    fputs("usage: winebench DLL read|tags PATH N | winebench DLL set PREFIX N [FIELD...]\n",
+    fputs("usage: winebench DLL read|tags PATH N | winebench DLL set|save PREFIX N [FIELD...]\n",
           stderr);
     return 2;
 }
@@ -144,7 +182,8 @@ int main(int argc, char **argv)
         return usage();
     bool tags = strcmp(argv[2], "tags") == 0;
     bool read = tags || strcmp(argv[2], "read") == 0;
-    if (!read && strcmp(argv[2], "set") != 0)
+    bool save = strcmp(argv[2], "save") == 0;
+    if (!read && !save && strcmp(argv[2], "set") != 0)
         return usage();
     const char *command = tags ? "mp3tags" : read ? "mp3read" : "mp3set";
     HMODULE dll = LoadLibraryA(argv[1]);
@@ -169,10 +208,11 @@ int main(int argc, char **argv)
         } else {
             // both loops write the same files, which are tagged, so every
             // write on either side replaces a block
-            snprintf(lines[i], sizeof lines[i], "set %s%d.mp3", argv[3], i);
+            snprintf(lines[i], sizeof lines[i], "%s %s%d.mp3", save ? "save" : "set", argv[3], i);
             snprintf(paths[i], sizeof paths[i], "%s%d.mp3", argv[3], i);
         }
     }
-    bench(argv[2], command, fn, read, count, tags ? barelytags : read ? barelyread : barelywrite);
+    bench(argv[2], command, fn, read, count,
+          tags ? barelytags : read ? barelyread : save ? barelysave : barelywrite, save);
     return 0;
 }

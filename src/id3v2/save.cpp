@@ -99,19 +99,27 @@ static bool copybytes(rawfile f, rawfile g, int64_t from, int64_t to, unsigned c
 // The file written anew: the tag of made bytes and its padding (room for it
 // after made in tag), the bytes of f from total up to the block, the block;
 // then in the original's place. f is closed on every path.
-static saveoutcome anew(rawfile f, const pathname &path, const rawstamp &stamp,
-                        unsigned char *tag, int64_t made, int64_t total,
-                        const blockplace &place, const tagblock &block)
+static saveoutcome anew(rawfile f, const pathname &path, unsigned char *made, int64_t length,
+                        int64_t total, const blockplace &place, const tagblock &block)
 {
-    int64_t size = made + newpadding(place.pos - total);
-    v2settotal(tag, made, size);
-    unsigned char *buffer = static_cast<unsigned char *>(malloc(copychunk));
-    rawnewfile *n = buffer ? rawcreatebeside(path, f) : NULL;
+    int64_t size = length + newpadding(place.pos - total);
+    // the tag with its padding, and the copy's buffer
+    unsigned char *tag = static_cast<unsigned char *>(malloc(size + copychunk));
+    rawstamp stamp;
+    saveoutcome failed = outcome(savenomemory);
+    rawnewfile *n = NULL;
+    if (tag && rawstampof(f, &stamp) != 0)
+        failed = outcome(savewrite, writeunread);
+    else if (tag && !(n = rawcreatebeside(path, f)))
+        failed = outcome(savenonew);
     if (!n) {
-        free(buffer);
+        free(tag);
         rawclose(f);
-        return outcome(buffer ? savenonew : savenomemory);
+        return failed;
     }
+    memcpy(tag, made, length);
+    v2settotal(tag, length, size);
+    unsigned char *buffer = tag + size;
     rawfile g = rawnewhandle(n);
     saveoutcome done = outcome(savedone);
     if (writeatstart(g, tag, size) != size || !copybytes(f, g, total, place.pos, buffer) ||
@@ -119,7 +127,7 @@ static saveoutcome anew(rawfile f, const pathname &path, const rawstamp &stamp,
         done = outcome(savewrite, writerefused);
     else if (rawflush(g) != 0)
         done = outcome(saveunflushed);
-    free(buffer);
+    free(tag);
     rawstamp now;
     if (done.result == savedone &&
         (rawstampof(f, &now) != 0 || now.size != stamp.size || now.written != stamp.written))
@@ -142,12 +150,7 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
     rawfile f = rawopenwrite(path);
     if (f == rawnone)
         return outcome(savewrite, writeunopened);
-    rawstamp stamp;
     unsigned char h[v2headersize];
-    if (rawstampof(f, &stamp) != 0) {
-        rawclose(f);
-        return outcome(savewrite, writeunread);
-    }
     int got = rawread(f, h, v2headersize);
     if (got < 0) {
         rawclose(f);
@@ -180,7 +183,7 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
         c = {v2keep, NULL, 0};
     decide(shown, changes, context);
     int64_t room = v2roomfor(total, changes);
-    unsigned char *made = static_cast<unsigned char *>(malloc(room + paddingmax));
+    unsigned char *made = static_cast<unsigned char *>(malloc(room));
     int64_t length = 0;
     saveoutcome done = outcome(savenomemory);
     blockplace place;
@@ -205,7 +208,7 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
             v2settotal(made, length, total);
             done = closed(f, inplace(f, old, made, total, place, block));
         } else {
-            done = anew(f, path, stamp, made, length, total, place, block);
+            done = anew(f, path, made, length, total, place, block);
         }
     }
     free(made);

@@ -46,7 +46,7 @@ int64_t newpadding(int64_t after);
 // beside the original (see rawcreatebeside): the new tag with newpadding,
 // every byte after the old tag up to the block copied through a fixed
 // buffer, the block; flushed; the original's stamp checked against the one
-// it had when opened; then put in the original's place (rawreplace). On
+// it had when the copy began; then put in the original's place (rawreplace). On
 // every failure but saveleftpart, savestrayed and an unclosed write the
 // original is byte for byte as it was, and no new file is left behind.
 // Memory: the old and the new tag, and the copy buffer.

@@ -5,6 +5,7 @@
 ; /np [file]            tells the channel or query what is playing
 ; /mp3tag [file]        shows a file's tag as one line
 ; /mp3retag file|title|artist|year|track|genre|comment    writes a whole tag
+;                       (the ID3v2 tag players show too, where the file has one)
 ; /mp3field file|field|value       sets one field of one file, keeping the others
 ; /mp3folder folder|field|value    sets one field on every MP3 of a folder
 ; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavretag, /tavsetfield, /tavfolder) for scripts whose
@@ -150,14 +151,16 @@ alias tavretag {
     if ($tavsetone($gettok(title artist year track genre comment,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag) == $null) return
     inc %i
   }
-  set -ln %done $tavisk(mp3set,set %f)
+  ; save: the ID3v2 tag players show as well as the ID3v1 block
+  set -ln %done $tavisk(mp3set,save %f)
   if (%done == S:DONE) echo -a * mp3retag: tagged $nopath(%f)
   else echo -a * mp3retag: $nopath(%f) was not written: $tavwhy
 }
 alias mp3retag tavretag $1-
 
 ; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed: field of
-; file set to value, every other byte of its tag kept as it was (through load)
+; file set to value, in the ID3v2 tag too, every other byte of its tags kept as it was
+; (through load and save)
 alias -l tavsetfield {
   set -ln %tag $tavisk(mp3set,load $1)
   if ($chr(1) !isin %tag) return notag
@@ -167,7 +170,7 @@ alias -l tavsetfield {
   if (%kept == $null) return failed
   ; the field command replies what a read will show: the same text changes nothing
   if (%kept === %was) return unchanged
-  if ($tavisk(mp3set,set $1) == S:DONE) return written
+  if ($tavisk(mp3set,save $1) == S:DONE) return written
   return failed
 }
 
@@ -183,7 +186,7 @@ alias tavsetfield {
   set -ln %r $tavsetfield(%f,$gettok($1-,2,124),$gettok($1-,3,124),mp3field)
   if (%r == written) echo -a * mp3field: $nopath(%f) written
   elseif (%r == unchanged) echo -a * mp3field: $nopath(%f) already has that $gettok($1-,2,124)
-  elseif (%r == notag) echo -a * mp3field: $nopath(%f) has no ID3v1 tag; /mp3retag writes a whole one
+  elseif (%r == notag) echo -a * mp3field: $nopath(%f) has no tag; /mp3retag writes a whole one
   else echo -a * mp3field: $nopath(%f) was not written: $tavwhy
 }
 alias mp3field tavsetfield $1-
@@ -211,7 +214,7 @@ alias tavfolder {
   set -n %tavisk.notag 0
   set -n %tavisk.failed 0
   noop $findfile(%dir,*.mp3,0,1,tavfolderstep $1-)
-  echo -a * mp3folder: of %tavisk.seen files, %tavisk.written written, %tavisk.unchanged unchanged, %tavisk.notag without an ID3v1 tag, %tavisk.failed failed
+  echo -a * mp3folder: of %tavisk.seen files, %tavisk.written written, %tavisk.unchanged unchanged, %tavisk.notag without a tag, %tavisk.failed failed
   unset %tavisk.*
 }
 alias mp3folder tavfolder $1-

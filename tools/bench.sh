@@ -12,3 +12,5 @@ PYTHONPATH=tools /usr/bin/python3 bench/run.py build/bench/bench/taviskbench bui
   build/mingw64/tavisk64.dll build/mingw64/winebench.exe
 PYTHONPATH=tools /usr/bin/python3 bench/tagsbench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
   build/mingw/winebench.exe build/mingw64/tavisk64.dll build/mingw64/winebench.exe
+PYTHONPATH=tools /usr/bin/python3 bench/savebench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
+  build/mingw/winebench.exe build/mingw64/tavisk64.dll build/mingw64/winebench.exe

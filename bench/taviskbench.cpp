@@ -321,7 +321,8 @@ void barecopyone(char *data)
         abort();
     std::string name = std::string(data) + ".bare";
     int out = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (out < 0 || write(out, h, 10) != 10 || write(out, buffer, size) != static_cast<ssize_t>(size))
+    if (out < 0 || write(out, h, 10) != 10 ||
+        write(out, buffer, size) != static_cast<ssize_t>(size))
         abort();
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
         if (write(out, buffer, n) != n)
@@ -341,8 +342,8 @@ void taglibsavev2one(char *data)
         abort();
     file.ID3v2Tag(true)->setTitle(savetitle(flip = !flip) + 6);
     file.ID3v1Tag(true)->setTitle(savetitle(flip) + 6);
-    if (!file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2,
-                   TagLib::File::StripNone, TagLib::ID3v2::v3))
+    if (!file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                   TagLib::ID3v2::v3))
         abort();
 }
 
@@ -352,7 +353,8 @@ std::vector<std::string> anew, pristine;
 void putback()
 {
     for (size_t i = 0; i < anew.size(); i++) {
-        int in = open(pristine[i].c_str(), O_RDONLY), out = open(anew[i].c_str(), O_WRONLY | O_TRUNC);
+        int in = open(pristine[i].c_str(), O_RDONLY),
+            out = open(anew[i].c_str(), O_WRONLY | O_TRUNC);
         static char buffer[1 << 20];
         for (ssize_t n; in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0;)
             if (write(out, buffer, n) != n)

@@ -213,6 +213,10 @@ int main(int argc, char **argv)
         }
     }
     bench(argv[2], command, fn, read, count,
-          tags ? barelytags : read ? barelyread : save ? barelysave : barelywrite, save);
+          tags   ? barelytags
+          : read ? barelyread
+          : save ? barelysave
+                 : barelywrite,
+          save);
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "platform/posixcalls.h"
 
 static std::string growpath, growbytes;
-static int growcountdown; // reads still to pass before the one that grows the file
+static int growcountdown;  // reads still to pass before the one that grows the file
 static int writeroom = -1; // bytes the writes may still put; -1: no limit
 
 static int failingclose(int fd)

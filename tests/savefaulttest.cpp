@@ -40,10 +40,10 @@ void pendingtitle(const std::string &title)
 const std::string song = audio(20000);
 
 // Room for a short title in place; none for a long one, which writes the file anew.
-const std::string roomy = tag(3, frame(3, "TIT2", latin("Old")) + frame(3, "TPE1", latin("Band")),
-                              0, 200);
-const std::string tight = tag(4, frame(4, "TIT2", latin("Old")) + frame(4, "TPE1", latin("Band")),
-                              0, 0);
+const std::string roomy =
+    tag(3, frame(3, "TIT2", latin("Old")) + frame(3, "TPE1", latin("Band")), 0, 200);
+const std::string tight =
+    tag(4, frame(4, "TIT2", latin("Old")) + frame(4, "TPE1", latin("Band")), 0, 0);
 const std::string longtitle(400, 't');
 
 } // namespace
@@ -58,8 +58,7 @@ TEST(savetag, failuresleavethefileasitwas)
         const char *why;
     } cases[] = {
         {"in place, the block refused after the tag", roomy, "New",
-         [](const char *) { failwrite(2); },
-         "the disk refused the write"},
+         [](const char *) { failwrite(2); }, "the disk refused the write"},
         {"anew, the flush fails", tight, longtitle, [](const char *) { failnextflush(); },
          "the new file could not be written to the disk"},
         {"anew, the swap is refused", tight, longtitle, [](const char *) { failnextrename(); },

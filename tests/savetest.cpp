@@ -34,8 +34,8 @@ void freshmodule()
 // The six fields "set" needs, as a script sends them.
 void fillpending()
 {
-    for (const char *line : {"title Song", "artist Band", "year 2001", "comment Fine", "track 5",
-                             "genre 17"})
+    for (const char *line :
+         {"title Song", "artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
         setreply(line);
 }
 
@@ -73,7 +73,8 @@ const std::string song = audio(5000);
 std::string v3frames()
 {
     return frame(3, "TIT2", latin("Blue in Green")) + frame(3, "TPE1", utf16("Miles Davis")) +
-           frame(3, "TALB", latin("Kind of Blue")) + frame(3, "APIC", std::string("\0image/png\0\3\0\x89PNG", 16)) +
+           frame(3, "TALB", latin("Kind of Blue")) +
+           frame(3, "APIC", std::string("\0image/png\0\3\0\x89PNG", 16)) +
            frame(3, "TCON", latin("(8)Jazz")) + frame(3, "TRCK", latin("3/12")) +
            frame(3, "TYER", latin("1959")) + frame(3, "PRIV", std::string("owner\0\1\2\3", 9)) +
            frame(3, "COMM", comment("iTunNORM", " 0000021A 000002C4")) +
@@ -110,7 +111,8 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
     } cases[] = {
         {"title New Title", v3, with(f3, {{0, frame(3, "TIT2", latin("New Title"))}})},
         {"title Café", v3, with(f3, {{0, frame(3, "TIT2", latin("Caf\xe9"))}})},
-        {"title 日本", v3, with(f3, {{0, frame(3, "TIT2", std::string("\1\xff\xfe\xe5\x65\x2c\x67", 7))}})},
+        {"title 日本", v3,
+         with(f3, {{0, frame(3, "TIT2", std::string("\1\xff\xfe\xe5\x65\x2c\x67", 7))}})},
         {"title 日本", v4, with(f4, {{0, frame(4, "TIT2", utf8("日本"))}})},
         {"title Blue in Green", v3, f3},
         {"artist Miles Davis", v3, f3}, // the same text in UTF-16 stays
@@ -121,8 +123,7 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}})},
         {"genre Jazz", v3, f3},
         {"genre Rock", v3, with(f3, {{4, frame(3, "TCON", latin("Rock"))}})},
-        {"comment Fast", v3,
-         with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}})},
+        {"comment Fast", v3, with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -232,7 +233,8 @@ TEST(savecommand, loadthensaveleaveseverybyte)
     std::string title = frame(3, "TIT2", latin("Green"));
     std::string old = frame(3, "TIT2", latin("Blue in Green"));
     want.replace(10, old.size(), title);
-    want.insert(10 + v3frames().size() - old.size() + title.size(), old.size() - title.size(), '\0');
+    want.insert(10 + v3frames().size() - old.size() + title.size(), old.size() - title.size(),
+                '\0');
     want.replace(v3.size() + song.size() + 3, 30, std::string("Green") + std::string(25, '\0'));
     EXPECT_TRUE(want == f.bytes());
 }
@@ -261,19 +263,29 @@ TEST(savecommand, refusedtagsareleftbyteforbyte)
         std::string file;
         const char *why;
     } cases[] = {
-        {"v2.2", tag(2, frame(2, "TT2", latin("Old"))), "the ID3v2 tag is of version 2.2, which tavisk does not write"},
+        {"v2.2", tag(2, frame(2, "TT2", latin("Old"))),
+         "the ID3v2 tag is of version 2.2, which tavisk does not write"},
         {"v2.5", tag(5, title), "the ID3v2 tag has a version or a flag that tavisk does not know"},
-        {"unknown header flag", tag(3, title, 0x08), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+        {"unknown header flag", tag(3, title, 0x08),
+         "the ID3v2 tag has a version or a flag that tavisk does not know"},
         {"unsynchronised", tag(3, title, 0x80), "the ID3v2 tag is unsynchronised"},
-        {"unsynchronised frame", tag(4, frame(4, "TIT2", latin("Old"), 0x0002)), "the ID3v2 tag is unsynchronised"},
-        {"compressed", tag(3, frame(3, "TIT2", latin("Old"), 0x0080)), "a frame to change is compressed, encrypted or grouped"},
-        {"encrypted", tag(4, frame(4, "TIT2", latin("Old"), 0x0004)), "a frame to change is compressed, encrypted or grouped"},
-        {"grouped", tag(3, frame(3, "TIT2", latin("Old"), 0x0020)), "a frame to change is compressed, encrypted or grouped"},
-        {"unknown frame flag", tag(3, frame(3, "TIT2", latin("Old"), 0x0001)), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+        {"unsynchronised frame", tag(4, frame(4, "TIT2", latin("Old"), 0x0002)),
+         "the ID3v2 tag is unsynchronised"},
+        {"compressed", tag(3, frame(3, "TIT2", latin("Old"), 0x0080)),
+         "a frame to change is compressed, encrypted or grouped"},
+        {"encrypted", tag(4, frame(4, "TIT2", latin("Old"), 0x0004)),
+         "a frame to change is compressed, encrypted or grouped"},
+        {"grouped", tag(3, frame(3, "TIT2", latin("Old"), 0x0020)),
+         "a frame to change is compressed, encrypted or grouped"},
+        {"unknown frame flag", tag(3, frame(3, "TIT2", latin("Old"), 0x0001)),
+         "the ID3v2 tag has a version or a flag that tavisk does not know"},
         {"footer", tag(4, title, 0x10, 0), "the ID3v2 tag has a footer"},
-        {"checksum", tag(3, std::string("\0\0\0\x0a\x80\0\0\0\0\0\1\2\3\4", 14) + title, 0x40), "the ID3v2 tag holds a checksum of its frames"},
-        {"frame past the tag", tag(3, title.substr(0, 7) + "\x40" + title.substr(8), 0, 0), "the ID3v2 tag is damaged"},
-        {"bytes in the padding", tag(3, title + std::string("\0\0x", 3), 0, 4), "the ID3v2 tag is damaged"},
+        {"checksum", tag(3, std::string("\0\0\0\x0a\x80\0\0\0\0\0\1\2\3\4", 14) + title, 0x40),
+         "the ID3v2 tag holds a checksum of its frames"},
+        {"frame past the tag", tag(3, title.substr(0, 7) + "\x40" + title.substr(8), 0, 0),
+         "the ID3v2 tag is damaged"},
+        {"bytes in the padding", tag(3, title + std::string("\0\0x", 3), 0, 4),
+         "the ID3v2 tag is damaged"},
         {"tag past the file", tag(3, title, 0, 20000), "the ID3v2 tag is damaged"},
     };
     for (const auto &c : cases) {

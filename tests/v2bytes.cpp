@@ -66,4 +66,3 @@ std::string unsynchronised(const std::string &b)
     }
     return out;
 }
-

@@ -39,7 +39,16 @@ struct fault {
     volatile LONG countdown;
     DWORD bytes;
 };
-enum { faultread, faultwrite, faultseek, faultend, faultclose, faultflush, faultreplace, faultcount };
+enum {
+    faultread,
+    faultwrite,
+    faultseek,
+    faultend,
+    faultclose,
+    faultflush,
+    faultreplace,
+    faultcount
+};
 fault faults[faultcount] = {{"ReadFile", 0, 0},         {"WriteFile", 0, 0},
                             {"SetFilePointerEx", 0, 0}, {"SetEndOfFile", 0, 0},
                             {"CloseHandle", 0, 0},      {"FlushFileBuffers", 0, 0},

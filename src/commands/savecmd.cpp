@@ -20,7 +20,7 @@ struct savework {
 };
 
 // The given mark of each field of the ID3v2 tag, in the order of v2field.
-static const unsigned givenof[v2fieldcount] = {giventitle, givenartist, givenalbum, givengenre,
+static const unsigned givenof[v2fieldcount] = {giventitle, givenartist, givenalbum,  givengenre,
                                                giventrack, givenyear,   givencomment};
 
 // The number a track's text begins with, and where its total begins (at
@@ -48,7 +48,8 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
     if (k == v2year)
         return value.length == 4 && n > 4 && shown[4] == '-' && memcmp(shown, value.text, 4) == 0;
     int rest;
-    return k == v2track && tracknumber(shown, n, &rest) == tracknumber(value.text, value.length, &rest);
+    return k == v2track &&
+           tracknumber(shown, n, &rest) == tracknumber(value.text, value.length, &rest);
 }
 
 static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)

@@ -201,12 +201,13 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
                                    : k.field == v2year   ? year
                                                          : comment];
         char *field = reinterpret_cast<char *>(&tag) + k.offset;
-        if (strcmp(value, emptyvalue) != 0 && !storetext(field, k.width, k.width - 1, value, mode) &&
-            k.cut != k.width - 1)
+        if (strcmp(value, emptyvalue) != 0 &&
+            !storetext(field, k.width, k.width - 1, value, mode) && k.cut != k.width - 1)
             storetext(field, k.width, k.cut, value, mode);
     }
-    tag.track = strcmp(fields[track], emptyvalue) == 0 ? 0
-                                                       : static_cast<unsigned char>(getnum(fields[track]));
+    tag.track = strcmp(fields[track], emptyvalue) == 0
+                    ? 0
+                    : static_cast<unsigned char>(getnum(fields[track]));
     tag.genre = strcmp(fields[genre], emptyvalue) == 0 ? nogenre : genreof(fields[genre]);
     // the reply: the first seven fields, as they were
     char *out = data;

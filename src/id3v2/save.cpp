@@ -18,14 +18,14 @@ int64_t newpadding(int64_t after)
 static saveoutcome outcome(saveresult result, writeresult write = writedone,
                            v2verdict verdict = v2ok)
 {
-    return {result, write, verdict, false};
+    return {result, write, verdict};
 }
 
 // A close that fails after a whole write says so.
 static saveoutcome closed(rawfile f, saveoutcome done)
 {
     if (rawclose(f) != 0 && done.result == savedone)
-        return {savewrite, writeunclosed, v2ok, done.anew};
+        return {savewrite, writeunclosed, v2ok};
     return done;
 }
 
@@ -139,9 +139,7 @@ static saveoutcome anew(rawfile f, const pathname &path, unsigned char *made, in
         return done;
     }
     rawswap swap = rawreplace(n, path);
-    done = outcome(swap == swapdone ? savedone : swap == swapnone ? saveunswapped : savestrayed);
-    done.anew = true;
-    return done;
+    return outcome(swap == swapdone ? savedone : swap == swapnone ? saveunswapped : savestrayed);
 }
 
 saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,

@@ -6,24 +6,23 @@
 
 // What a save did, beyond what writetag says (see writer.h in tag/).
 enum saveresult {
-    savedone,       // the ID3v2 tag (where there is one) and the block are written
-    savewrite,      // the file is as it was: writeresult says why (not writedone)
-    saverefused,    // the ID3v2 tag cannot be rewritten: verdict says why; nothing changed
-    savenomemory,   // the memory for the tag could not be had; nothing changed
-    savenonew,      // no new file could be made in the folder (rawlasterror says why)
-    saveunflushed,  // the new file could not be made whole on the disk; deleted again
-    savechanged,    // the file changed while it was copied; the new file deleted again
-    saveunswapped,  // the system refused the new file the original's place; deleted again
-    savestrayed,    // the system took the original away and kept the new file under its
-                    // own name (".tavisk-...tmp" in the same folder): the only copy
-    saveleftpart    // a write failed and so did its undo: the file holds part of the change
+    savedone,      // the ID3v2 tag (where there is one) and the block are written
+    savewrite,     // the file is as it was: writeresult says why (not writedone)
+    saverefused,   // the ID3v2 tag cannot be rewritten: verdict says why; nothing changed
+    savenomemory,  // the memory for the tag could not be had; nothing changed
+    savenonew,     // no new file could be made in the folder (rawlasterror says why)
+    saveunflushed, // the new file could not be made whole on the disk; deleted again
+    savechanged,   // the file changed while it was copied; the new file deleted again
+    saveunswapped, // the system refused the new file the original's place; deleted again
+    savestrayed,   // the system took the original away and kept the new file under its
+                   // own name (".tavisk-...tmp" in the same folder): the only copy
+    saveleftpart   // a write failed and so did its undo: the file holds part of the change
 };
 
 struct saveoutcome {
     saveresult result;
-    writeresult write;  // with savewrite, and writeunclosed where the close failed last
-    v2verdict verdict;  // with saverefused
-    bool anew;          // the file was written anew (the tag did not fit in its old room)
+    writeresult write; // with savewrite, and writeunclosed where the close failed last
+    v2verdict verdict; // with saverefused
 };
 
 // Decides the change of each field once the tag is known: tag is what

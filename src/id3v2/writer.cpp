@@ -128,7 +128,8 @@ static bool emptydescription(const unsigned char *c, int64_t n)
     if (n < at)
         return false;
     if (c[0] == 1 || c[0] == 2) {
-        if (at + 2 <= n && ((c[at] == 0xFF && c[at + 1] == 0xFE) || (c[at] == 0xFE && c[at + 1] == 0xFF)))
+        if (at + 2 <= n &&
+            ((c[at] == 0xFF && c[at + 1] == 0xFE) || (c[at] == 0xFE && c[at + 1] == 0xFF)))
             at += 2;
         return at + 2 <= n && c[at] == 0 && c[at + 1] == 0;
     }

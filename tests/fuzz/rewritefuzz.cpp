@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/clienttext.h"
+#include "fuzzfile.h"
 #include "id3v2/reader.h"
 #include "id3v2/writer.h"
-#include "fuzzfile.h"
 
 namespace
 {
@@ -56,7 +56,8 @@ int fieldof(const std::string &f)
             return -1;
         size_t at = 4;
         if (c[0] == 1 || c[0] == 2) {
-            if (c.size() >= at + 2 && ((c[at] == '\xff' && c[at + 1] == '\xfe') || (c[at] == '\xfe' && c[at + 1] == '\xff')))
+            if (c.size() >= at + 2 && ((c[at] == '\xff' && c[at + 1] == '\xfe') ||
+                                       (c[at] == '\xfe' && c[at + 1] == '\xff')))
                 at += 2;
             return c.size() >= at + 2 && c[at] == 0 && c[at + 1] == 0 ? k : -1;
         }
@@ -91,15 +92,18 @@ std::string textof(const std::string &content, int k)
     if (encoding == 0) {
         for (size_t i = at; i < content.size(); i++) {
             unsigned char u8[4];
-            out.append(reinterpret_cast<char *>(u8), utf8put(static_cast<unsigned char>(content[i]), u8));
+            out.append(reinterpret_cast<char *>(u8),
+                       utf8put(static_cast<unsigned char>(content[i]), u8));
         }
         return out;
     }
     at += 2; // its byte order mark, little-endian as written
     for (size_t i = at; i + 1 < content.size(); i += 2) {
-        unsigned c = static_cast<unsigned char>(content[i]) | static_cast<unsigned char>(content[i + 1]) << 8;
+        unsigned c = static_cast<unsigned char>(content[i]) |
+                     static_cast<unsigned char>(content[i + 1]) << 8;
         if (c >= 0xD800 && c <= 0xDBFF && i + 3 < content.size()) {
-            unsigned low = static_cast<unsigned char>(content[i + 2]) | static_cast<unsigned char>(content[i + 3]) << 8;
+            unsigned low = static_cast<unsigned char>(content[i + 2]) |
+                           static_cast<unsigned char>(content[i + 3]) << 8;
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
@@ -115,8 +119,10 @@ std::string valueof(const uint8_t *b, size_t n)
 {
     std::string out;
     for (size_t i = 0; i < n; i++) {
-        unsigned c = b[i] < 0x60 ? 0x20 + b[i] % 0x5F : b[i] < 0xC0 ? 0xA0 + b[i] % 0x60
-                     : b[i] < 0xF0 ? 0x4E00 + b[i] * 37 : 0x1F600 + b[i] % 16;
+        unsigned c = b[i] < 0x60   ? 0x20 + b[i] % 0x5F
+                     : b[i] < 0xC0 ? 0xA0 + b[i] % 0x60
+                     : b[i] < 0xF0 ? 0x4E00 + b[i] * 37
+                                   : 0x1F600 + b[i] % 16;
         unsigned char u8[4];
         out.append(reinterpret_cast<char *>(u8), utf8put(c, u8));
     }
@@ -172,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     readv2bytes(copy.data(), made + 64, parsed);
     check(parsed.major == old[3], "the tag made does not read");
     std::vector<std::string> before = framesof(old, total), after = framesof(out.data(), made + 64);
-    check(untouched(before, changes) == untouched(after, changes), "a frame no change touches changed");
+    check(untouched(before, changes) == untouched(after, changes),
+          "a frame no change touches changed");
     int seen[v2fieldcount] = {};
     for (const std::string &f : after) {
         int k = fieldof(f);

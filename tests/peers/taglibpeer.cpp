@@ -18,14 +18,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <taglib/id3v1genres.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
-#include <taglib/privateframe.h>
-#include <taglib/textidentificationframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/privateframe.h>
+#include <taglib/textidentificationframe.h>
 
 static int readfile(const char *path)
 {
@@ -109,7 +109,9 @@ static int writev2(char **argv, bool v23)
     norm->setText(" 0000021A 000002C4");
     tag->addFrame(norm);
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
-                     v23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4) ? 0 : 1;
+                     v23 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4)
+               ? 0
+               : 1;
 }
 
 static int genres()

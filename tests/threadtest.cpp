@@ -8,8 +8,10 @@
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
+#include "commands/tagscmd.h"
 #include "scratchfile.h"
 #include "tag/reader.h"
+#include "v2bytes.h"
 
 namespace
 {
@@ -89,6 +91,59 @@ TEST(threadtest, commandsneverinterleave)
         ASSERT_EQ(tagfound, readtag(plainpath(writers[i]->path()), tag));
         EXPECT_EQ("Band", std::string(tag.artist));
     }
+}
+
+// Saves of files with ID3v2 tags from several threads while another
+// changes the title between a value that fits in the tag's room and one
+// that makes the file be written anew: each save writes one title whole, in
+// the frame and in the block alike, and the audio stays.
+TEST(threadtest, savesnevermixtheirfields)
+{
+    memset(&pendingtag, 0, sizeof pendingtag);
+    memset(pendingfull, 0, sizeof pendingfull);
+    pendingkept = 0;
+    const std::string longtitle(200, 'L'), shorttitle = "S";
+    for (const char *line :
+         {"title S", "artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
+        command(setcommand, line);
+    const std::string song = audio(3000);
+    const std::string start = tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + song;
+    scratchfolder folder("threads");
+    std::vector<std::unique_ptr<scratchfile>> files;
+    for (int i = 0; i < 4; i++)
+        files.emplace_back(
+            new scratchfile(start, ("threads/" + std::to_string(i) + ".mp3").c_str()));
+
+    int bad[5] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; i++) {
+        threads.emplace_back([&, i] {
+            for (int r = 0; r < rounds / 10; r++) {
+                bad[i] += command(setcommand, std::string("save ") + files[i]->path()) != "S:DONE";
+                std::string shown = command(tagscommand, files[i]->path());
+                std::string title = shown.substr(0, shown.find('\1'));
+                taginfo block;
+                bad[i] += readtag(plainpath(files[i]->path()), block) != tagfound ||
+                          (title != longtitle.substr(0, tagstextmax) && title != shorttitle) ||
+                          std::string(block.title) != title.substr(0, 30);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int r = 0; r < rounds; r++) {
+            const std::string &title = r % 2 ? shorttitle : longtitle;
+            bad[4] += command(setcommand, "title " + title) != title.substr(0, 30);
+        }
+    });
+    for (auto &t : threads)
+        t.join();
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(0, bad[i]) << "thread " << i;
+    for (int i = 0; i < 4; i++) {
+        std::string after = files[i]->bytes();
+        EXPECT_TRUE(after.find(song) != std::string::npos);
+    }
+    EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
 } // namespace

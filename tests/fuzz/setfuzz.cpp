@@ -31,7 +31,7 @@ void runline(const char *line, size_t len, textmode mode)
     memcpy(data, line, len);
     data[len] = 0;
     // the fuzzer's own reading of the line, not the command's keycmp
-    bool writes = strncmp(data, "set", 3) == 0;
+    bool writes = strncmp(data, "set", 3) == 0 || strncmp(data, "save", 4) == 0;
     bool touches = writes || strncmp(data, "load", 4) == 0 || strncmp(data, "remove", 6) == 0;
     if (touches) {
         char *space = strchr(data, ' ');

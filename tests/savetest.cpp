@@ -119,6 +119,8 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         {"year 1959", v4, f4},          // a time stamp of that year stays
         {"year 1960", v4, with(f4, {{4, frame(4, "TDRC", utf8("1960"))}})},
         {"year 1960", v3, with(f3, {{6, frame(3, "TYER", latin("1960"))}})},
+        {"year 1961-02-03", v3, with(f3, {{6, frame(3, "TYER", latin("1961"))}})},
+        {"year 1961-02-03", v4, with(f4, {{4, frame(4, "TDRC", utf8("1961-02-03"))}})},
         {"track 3", v3, f3},
         {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}})},
         {"genre Jazz", v3, f3},

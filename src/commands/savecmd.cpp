@@ -68,6 +68,9 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};
+        // TYER holds a year alone: of a time stamp, its first four digits
+        if (k == v2year && tag.major == 3 && value.length > 4 && value.text[4] == '-')
+            changes[k].length = 4;
         int rest;
         if (k == v2track && n > 0 && (tracknumber(shown, n, &rest), rest < n)) {
             memcpy(w.track, value.text, value.length);

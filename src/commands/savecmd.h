@@ -9,6 +9,7 @@
 // savetag): "NULL" drops them; a frame that shows the same text already
 // stays byte for byte (a year whose time stamp begins with it, a track of
 // the same number); else the whole value goes in, a track keeping the total
-// the frame had ("5/12"). Replies "S:DONE", "E:ITEMS_NOT_SET" as "set"
+// the frame had ("5/12"), an ID3v2.3 year the four digits of a time stamp
+// ("1961" of "1961-02-03"). Replies "S:DONE", "E:ITEMS_NOT_SET" as "set"
 // does, or "E:FAILURE", each failure noted for why. data must hold 201 bytes.
 void savepending(char *data, const pathname &path);

@@ -24,28 +24,11 @@ import time
 import mutagen.id3 as id3
 
 import winedll
+from tagsbench import maketag
 
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
 PASSES = 10
-
-
-def maketag(padding):
-    t = id3.ID3()
-    t.add(id3.TIT2(encoding=1, text="Blue in Green"))
-    t.add(id3.TPE1(encoding=1, text="Miles Davis"))
-    t.add(id3.TALB(encoding=1, text="Kind of Blue"))
-    t.add(id3.TCON(encoding=0, text="(8)"))
-    t.add(id3.TRCK(encoding=0, text="3/12"))
-    t.add(id3.TYER(encoding=0, text="1959"))
-    t.add(id3.COMM(encoding=1, lang="eng", desc="", text="Modal, and slow"))
-    path = tempfile.mktemp()
-    open(path, "wb").close()
-    t.save(path, v2_version=3, padding=lambda info: padding and 4096 - 10 - (info.size - info.padding))
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
 
 
 def makefiles(root):
@@ -53,12 +36,12 @@ def makefiles(root):
     block = winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
     for sub in ("inplace", "wine"):
         os.makedirs(os.path.join(root, sub))
-    roomy = maketag(True)
+    roomy = maketag(False)
     for i in range(COUNT):
         for sub, name in (("inplace", "%05d.mp3" % i), ("wine", "s%d.mp3" % i)):
             with open(os.path.join(root, sub, name), "wb") as f:
                 f.write(roomy + audio + block)
-    big = maketag(False) + (audio * (5_000_000 // len(audio) + 1))[:5_000_000] + block
+    big = maketag(False, padded=False) + (audio * (5_000_000 // len(audio) + 1))[:5_000_000] + block
     for sub in ("anew", "pristine", "mutagen"):
         os.makedirs(os.path.join(root, sub))
         for i in range(BIGCOUNT):

@@ -25,7 +25,9 @@ COUNT = int(os.environ.get("TAVISK_BENCH_TAGFILES", "2000"))
 PASSES = 20
 
 
-def maketag(picture):
+def maketag(picture, padded=True):
+    """The seven shown frames as an ID3v2.3 tag of 4 KB with padding (without: no padding),
+    or with a 300 KB picture after them."""
     t = id3.ID3()
     t.add(id3.TIT2(encoding=1, text="Blue in Green"))
     t.add(id3.TPE1(encoding=1, text="Miles Davis"))
@@ -39,8 +41,8 @@ def maketag(picture):
                        data=b"\xff\xd8" + bytes(range(256)) * 1200))
     path = tempfile.mktemp()
     open(path, "wb").close()
-    t.save(path, v2_version=3, padding=lambda info: 4096 - 10 - (info.size - info.padding)
-           if not picture else 1024)
+    t.save(path, v2_version=3, padding=lambda info: 0 if not padded else
+           4096 - 10 - (info.size - info.padding) if not picture else 1024)
     with open(path, "rb") as f:
         data = f.read()
     os.remove(path)

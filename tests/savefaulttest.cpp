@@ -12,27 +12,17 @@
 #include "commands/setcmd.h"
 #include "faultseam.h"
 #include "scratchfile.h"
+#include "setreply.h"
 #include "v2bytes.h"
 
 namespace
 {
 
-std::string setreply(const std::string &line)
-{
-    char data[900];
-    strcpy(data, line.c_str());
-    setcommand(data, textutf8);
-    return data;
-}
-
 // A pending tag whose title alone reaches the ID3v2 tag.
 void pendingtitle(const std::string &title)
 {
-    memset(&pendingtag, 0, sizeof pendingtag);
-    memset(pendingfull, 0, sizeof pendingfull);
-    pendinggiven = 0;
-    for (const char *line : {"artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
-        setreply(line);
+    freshmodule();
+    fillpending();
     setreply("title " + title);
     pendingkept = givenall & ~giventitle;
 }

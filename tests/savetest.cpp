@@ -10,34 +10,11 @@
 
 #include "commands/setcmd.h"
 #include "scratchfile.h"
+#include "setreply.h"
 #include "v2bytes.h"
 
 namespace
 {
-
-std::string setreply(const std::string &line, textmode mode = textutf8)
-{
-    char data[900];
-    strcpy(data, line.c_str());
-    setcommand(data, mode);
-    return data;
-}
-
-void freshmodule()
-{
-    memset(&pendingtag, 0, sizeof pendingtag);
-    memset(pendingfull, 0, sizeof pendingfull);
-    pendinggiven = 0;
-    pendingkept = 0;
-}
-
-// The six fields "set" needs, as a script sends them.
-void fillpending()
-{
-    for (const char *line :
-         {"title Song", "artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
-        setreply(line);
-}
 
 // The frames of the tag a file begins with, each as its whole bytes, in order:
 // a model of the format of its own, so that the writer is checked against it.
@@ -132,7 +109,7 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         scratchfile f(c.file + song);
         freshmodule();
         fillpending();
-        setreply(c.line);
+        setreply(c.line, textutf8);
         // the line's field alone reaches the ID3v2 tag: the others are kept
         unsigned mark = strncmp(c.line, "title", 5) == 0    ? giventitle
                         : strncmp(c.line, "artist", 6) == 0 ? givenartist

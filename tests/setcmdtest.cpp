@@ -8,39 +8,10 @@
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "scratchfile.h"
+#include "setreply.h"
 
 namespace
 {
-
-// The reply to one line, from a buffer the size of the smallest one the
-// client gives.
-std::string setreply(const std::string &line, textmode mode = textcodepage)
-{
-    char data[900];
-    strcpy(data, line.c_str());
-    setcommand(data, mode);
-    return data;
-}
-
-// What a newly loaded module starts from.
-void freshmodule()
-{
-    memset(&pendingtag, 0, sizeof pendingtag);
-    memset(pendingfull, 0, sizeof pendingfull);
-    pendinggiven = 0;
-    pendingkept = 0;
-}
-
-// Sets all six required fields.
-void fillpending()
-{
-    setreply("title Song");
-    setreply("artist Band");
-    setreply("year 2001");
-    setreply("comment Fine");
-    setreply("track 5");
-    setreply("genre 17");
-}
 
 std::string pendingbytes()
 {

@@ -157,37 +157,37 @@ BOOL WINAPI hookwritefile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAP
     return FALSE;
 }
 
+// True if this call is the one fault k waits for, which then fails without
+// doing anything.
+bool failsnow(int k, DWORD error = ERROR_IO_DEVICE)
+{
+    if (!strikes(k))
+        return false;
+    SetLastError(error);
+    return true;
+}
+
 BOOL WINAPI hooksetfilepointerex(HANDLE h, LARGE_INTEGER move, PLARGE_INTEGER pos, DWORD how)
 {
-    if (!strikes(faultseek))
-        return realsetfilepointerex(h, move, pos, how);
-    SetLastError(ERROR_IO_DEVICE);
-    return FALSE;
+    return failsnow(faultseek) ? FALSE : realsetfilepointerex(h, move, pos, how);
 }
 
 BOOL WINAPI hooksetendoffile(HANDLE h)
 {
-    if (!strikes(faultend))
-        return realsetendoffile(h);
-    SetLastError(ERROR_IO_DEVICE);
-    return FALSE;
+    return failsnow(faultend) ? FALSE : realsetendoffile(h);
 }
 
 BOOL WINAPI hookflushfilebuffers(HANDLE h)
 {
-    if (!strikes(faultflush))
-        return realflushfilebuffers(h);
-    SetLastError(ERROR_IO_DEVICE);
-    return FALSE;
+    return failsnow(faultflush) ? FALSE : realflushfilebuffers(h);
 }
 
 BOOL WINAPI hookreplacefilew(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                              LPVOID exclude, LPVOID reserved)
 {
-    if (!strikes(faultreplace))
-        return realreplacefilew(replaced, replacement, backup, flags, exclude, reserved);
-    SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
-    return FALSE;
+    if (failsnow(faultreplace, ERROR_UNABLE_TO_REMOVE_REPLACED))
+        return FALSE;
+    return realreplacefilew(replaced, replacement, backup, flags, exclude, reserved);
 }
 
 // Points the DLL's import of func from dllname at hook. Returns false if it

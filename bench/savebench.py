@@ -24,7 +24,7 @@ import time
 import mutagen.id3 as id3
 
 import winedll
-from tagsbench import maketag
+from tagsbench import maketag, winerun
 
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
@@ -74,17 +74,8 @@ def mutagensave(paths, comment=None, restore=None):
 
 
 def winesave(dll, bench, prefix, n):
-    winedll.start()
-    try:
-        out = subprocess.run(["wine", bench, winedll.winpath(dll), "save", winedll.winpath(prefix),
-                              str(n), "artist Miles Davis", "year 1959", "comment Modal",
-                              "track 3", "genre 8"], capture_output=True, text=True).stdout
-    finally:
-        winedll.stop()
-    import re
-    m = re.search(r"^save n=\d+ mp3set=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=0",
-                  out, re.M)
-    return tuple(float(x) for x in m.groups()) if m else None
+    return winerun(dll, bench, "save", prefix, n, "artist Miles Davis", "year 1959",
+                   "comment Modal", "track 3", "genre 8")
 
 
 def main():

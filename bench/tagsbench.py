@@ -81,17 +81,23 @@ def mutagenread(root, sub):
     return best
 
 
-def winetags(dll, bench, path, n=20000):
+def winerun(dll, bench, what, path, n, *fields):
+    """winebench's figures for what (mp3tags, mp3set save, ...) under wine: the command's, the
+    bare loop's and the bare loop's again, in ns per call; None where it failed."""
     winedll.start()
     try:
-        out = subprocess.run(["wine", bench, winedll.winpath(dll), "tags", winedll.winpath(path),
-                              str(n)], capture_output=True, text=True).stdout
+        out = subprocess.run(["wine", bench, winedll.winpath(dll), what, winedll.winpath(path),
+                              str(n)] + list(fields), capture_output=True, text=True).stdout
     finally:
         winedll.stop()
     import re
-    m = re.search(r"^tags n=\d+ mp3tags=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=0",
+    m = re.search(r"^%s n=\d+ \w+=(\d+)ns bare=(\d+)ns again=(\d+)ns ratio=[\d.]+ fails=0" % what,
                   out, re.M)
     return tuple(float(x) for x in m.groups()) if m else None
+
+
+def winetags(dll, bench, path, n=20000):
+    return winerun(dll, bench, "tags", path, n)
 
 
 def main():

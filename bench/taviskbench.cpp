@@ -87,7 +87,7 @@ void fillpending(bool latintext = false)
 }
 
 // The bare limit of a read.
-bool barelyread(const char *path, tagblock &block)
+bool bareread(const char *path, tagblock &block)
 {
     int fd = open(path, O_RDONLY);
     if (fd < 0)
@@ -101,7 +101,7 @@ bool barelyread(const char *path, tagblock &block)
 // writing, look at the last 128 bytes, position, write, close. With checked,
 // the type check that keeps a tag out of a device or a pipe comes first, as
 // a statx for the type alone: the limit of a write that has the check.
-bool barelywrite(const char *path, const tagblock &block, bool checked = false)
+bool barewrite(const char *path, const tagblock &block, bool checked = false)
 {
     int fd = open(path, O_RDWR);
     if (fd < 0)
@@ -139,24 +139,24 @@ struct contender {
 void barereadone(char *data)
 {
     tagblock block;
-    if (!barelyread(data, block))
+    if (!bareread(data, block))
         abort();
 }
 
 tagblock asciiblock, latinblock;
 void barewriteone(char *data)
 {
-    if (!barelywrite(data, asciiblock))
+    if (!barewrite(data, asciiblock))
         abort();
 }
 void checkedwriteone(char *data)
 {
-    if (!barelywrite(data, asciiblock, true))
+    if (!barewrite(data, asciiblock, true))
         abort();
 }
 void checkedlatinone(char *data)
 {
-    if (!barelywrite(data, latinblock, true))
+    if (!barewrite(data, latinblock, true))
         abort();
 }
 
@@ -200,11 +200,11 @@ void setcodepageone(char *data)
 {
     setone(data, textcodepage);
 }
-void pendascii()
+void pendingascii()
 {
     fillpending(false);
 }
-void pendlatin()
+void pendinglatin()
 {
     fillpending(true);
 }
@@ -438,7 +438,8 @@ void rounds(const std::vector<contender> &all, int passes, int slicesize, bool a
             took[k].push_back((t1 - t0) / slicesize);
             if (appending)
                 for (size_t i = from; i < from + slicesize; i++)
-                    (void)!truncate((*c.files)[i].c_str(), sizes[i]);
+                    if (truncate((*c.files)[i].c_str(), sizes[i]) != 0)
+                        abort(); // else the next loop would replace, not append
         }
     }
     for (size_t k = 0; k < all.size(); k++) {
@@ -481,19 +482,19 @@ int measurerounds(int passes)
             {"replace/limit/again", &retagged, NULL, barewriteone},
             {"replace/limit/checked", &retagged, NULL, checkedwriteone},
             {"replace/limit/checked/latin", &relatin, NULL, checkedlatinone},
-            {"replace/tavisk", &retagged, pendascii, setutf8one},
-            {"replace/codepage", &retagged, pendascii, setcodepageone},
-            {"replace/latin", &relatin, pendlatin, setutf8one}},
+            {"replace/tavisk", &retagged, pendingascii, setutf8one},
+            {"replace/codepage", &retagged, pendingascii, setcodepageone},
+            {"replace/latin", &relatin, pendinglatin, setutf8one}},
            passes, slicesize, false, first);
     rounds({{"replace/taglib", &retagged, NULL, taglibsaveone},
-            {"replace/taglib/tavisk", &retagged, pendascii, setutf8one}},
+            {"replace/taglib/tavisk", &retagged, pendingascii, setutf8one}},
            passes, slicesize, false, first);
     rounds({{"append/limit", &untagged, NULL, barewriteone},
             {"append/limit/again", &untagged, NULL, barewriteone},
             {"append/limit/checked", &untagged, NULL, checkedwriteone},
-            {"append/tavisk", &untagged, pendascii, setutf8one},
-            {"append/codepage", &untagged, pendascii, setcodepageone},
-            {"append/latin", &untagged, pendlatin, setutf8one}},
+            {"append/tavisk", &untagged, pendingascii, setutf8one},
+            {"append/codepage", &untagged, pendingascii, setcodepageone},
+            {"append/latin", &untagged, pendinglatin, setutf8one}},
            passes, slicesize, true, first);
     printf("\n}\n");
     return 0;
@@ -592,17 +593,22 @@ void setcommandon(const std::string &path)
 // file back with truncate() before each write, which the count leaves out.
 int loop(const char *what, const char *path, int n)
 {
+    bool reading = !strcmp(what, "read"), appending = !strcmp(what, "append");
+    if (!reading && !appending && strcmp(what, "write") != 0) {
+        fprintf(stderr, "--loop takes read, write or append, not %s\n", what);
+        return 2;
+    }
     char data[900];
     fillpending();
     struct stat st;
     if (stat(path, &st) != 0)
         return 1;
     for (int i = 0; i < n; i++) {
-        if (!strcmp(what, "read")) {
+        if (reading) {
             strcpy(data, path);
             readcommand(data, textutf8);
         } else {
-            if (!strcmp(what, "append") && truncate(path, st.st_size) != 0)
+            if (appending && truncate(path, st.st_size) != 0)
                 return 1;
             setcommandon(path);
         }

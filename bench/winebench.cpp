@@ -25,7 +25,7 @@ namespace
 {
 
 // The bare Win32 limit of a read: open, position, read 128 bytes, close.
-bool barelyread(const char *path)
+bool bareread(const char *path)
 {
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -42,7 +42,7 @@ bool barelyread(const char *path)
 // The bare Win32 limit of a replacing write through one handle: open for
 // reading and writing, the check that it is a disk file (without it a tag
 // goes into NUL), position, read the old block, position, write, close.
-bool barelywrite(const char *path)
+bool barewrite(const char *path)
 {
     HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);
@@ -60,7 +60,7 @@ bool barelywrite(const char *path)
 
 // The bare Win32 limit of mp3tags: open, read the ID3v2 header, read the
 // tag's first 64 KiB, position, read the last 128 bytes, close.
-bool barelytags(const char *path)
+bool baretags(const char *path)
 {
     static unsigned char window[64 * 1024];
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -84,7 +84,7 @@ bool barelytags(const char *path)
 // The bare Win32 limit of a save in place: open for reading and writing,
 // read the ID3v2 header and the tag, write the tag over itself, read the
 // last 128 bytes, write them back, close.
-bool barelysave(const char *path)
+bool baresave(const char *path)
 {
     static unsigned char tag[64 * 1024];
     HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
@@ -213,10 +213,10 @@ int main(int argc, char **argv)
         }
     }
     bench(argv[2], command, fn, read, count,
-          tags   ? barelytags
-          : read ? barelyread
-          : save ? barelysave
-                 : barelywrite,
+          tags   ? baretags
+          : read ? bareread
+          : save ? baresave
+                 : barewrite,
           save);
     return 0;
 }

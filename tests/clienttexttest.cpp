@@ -152,7 +152,7 @@ TEST(storetext, utf8clientbycharacter)
     }
 }
 
-TEST(storetext, codepageclientstoresbytesasthey)
+TEST(storetext, codepageclientbytesarestoredastheyarrive)
 {
     // a 6.x client's bytes are already the code page: cut where capacity ends
     EXPECT_EQ(a29 + "\xc3", store(a29 + "\xc3\xa9", 31, textcodepage).text);

@@ -69,14 +69,15 @@ TEST(readtag, missingfileandunreadablefile)
 TEST(readtag, directoryisnotag)
 {
     taginfo tag;
-    EXPECT_NE(tagfound, readtag(plainpath(testing::TempDir().c_str()), tag));
+    // POSIX opens a folder for reading; its end then cannot be read
+    EXPECT_EQ(tagunread, readtag(plainpath(testing::TempDir().c_str()), tag));
 }
 
 TEST(readtag, lastoftwoblockswins)
 {
     scratchfile f(audio(100) + block("First") + block("Second"));
     taginfo tag;
-    ASSERT_EQ(1, readtag(plainpath(f.path()), tag));
+    ASSERT_EQ(tagfound, readtag(plainpath(f.path()), tag));
     EXPECT_STREQ("Second", tag.title);
 }
 
@@ -91,7 +92,7 @@ TEST(readtag, filepast4gib)
     ASSERT_EQ(128, pwrite(fd, raw.data(), 128, size - 128));
     close(fd);
     taginfo tag;
-    ASSERT_EQ(1, readtag(plainpath(f.path()), tag));
+    ASSERT_EQ(tagfound, readtag(plainpath(f.path()), tag));
     EXPECT_STREQ("Big", tag.title);
     EXPECT_EQ(9, tag.track);
 }

@@ -11,7 +11,7 @@ TEST(buildtag, emptyrecordismarkerandzeros)
     EXPECT_EQ(std::string("TAG") + std::string(125, '\0'), blockof(tag));
 }
 
-TEST(buildtag, fieldsgotothereoffsets)
+TEST(buildtag, eachfieldatitsoffset)
 {
     taginfo tag = makerecord("Title", "Artist", "Album", "1999", "Comment", 7, 17);
     EXPECT_EQ(block("Title", "Artist", "Album", "1999", "Comment", 7, 17), blockof(tag));

@@ -77,7 +77,7 @@ TEST(writetag, writtenblockreadsback)
     scratchfile f(audio(700));
     ASSERT_EQ(writedone, writetag(plainpath(f.path()), full, true));
     taginfo back;
-    ASSERT_EQ(1, readtag(plainpath(f.path()), back));
+    ASSERT_EQ(tagfound, readtag(plainpath(f.path()), back));
     EXPECT_EQ(0, memcmp(&full, &back, sizeof full));
 }
 
@@ -182,6 +182,6 @@ TEST(writetag, filepast4gib)
     close(fd);
     EXPECT_EQ(0, got[0]); // the byte before the block is still the sparse zero
     taginfo back;
-    ASSERT_EQ(1, readtag(plainpath(f.path()), back));
+    ASSERT_EQ(tagfound, readtag(plainpath(f.path()), back));
     EXPECT_STREQ("New Title", back.title);
 }

@@ -4,10 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh bench
-for preset in bench mingw mingw64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. tools/buildpresets.sh
+buildpresets bench mingw mingw64
 PYTHONPATH=tools /usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/winebench.exe \
   build/mingw64/tavisk64.dll build/mingw64/winebench.exe
 PYTHONPATH=tools /usr/bin/python3 bench/tagsbench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \

@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-for preset in mingw mingw64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. tools/buildpresets.sh
+buildpresets mingw mingw64
 PYTHONPATH=tools /usr/bin/python3 bench/longrun.py build/mingw/tavisk.dll build/mingw/clientsim.exe \
   build/mingw64/tavisk64.dll build/mingw64/clientsim.exe

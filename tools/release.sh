@@ -6,10 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-for preset in mingw64 mingw; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. tools/buildpresets.sh
+buildpresets mingw64 mingw
 /usr/bin/python3 tools/userguide.py README.md build/mingw/userguide scripts/tavisk.mrc LICENSE CHANGELOG.md
 rm -f build/mingw/tavisk-*.zip
 (cd build/mingw && cpack -G ZIP >/dev/null)

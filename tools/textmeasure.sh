@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh text
-for preset in mingw native; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. tools/buildpresets.sh
+buildpresets mingw native
 PYTHONPATH=tools /usr/bin/python3 tools/textmeasure.py build/mingw/tavisk.dll \
   build/mingw/clientsim.exe build/native/corecli

@@ -169,12 +169,16 @@ def replies(lines):
     return [reply(l) for l in lines if reply.pattern.match(l)]
 
 
-def answers(lines, **kw):
-    """Runs lines in one clientsim process; returns each command line's reply, by the
-    line (as sent, str or bytes) that asked for it. A line sent twice maps to the reply
-    of its last call."""
+def answersof(lines, out):
+    """Each command line's reply in clientsim's output out, by the line (as sent, str or
+    bytes) that asked for it. A line sent twice maps to the reply of its last call."""
     commands = [l for l in lines if not encode(l).startswith((b":", b"#"))]
-    return dict(zip(commands, replies(run(lines, **kw))))
+    return dict(zip(commands, replies(out)))
+
+
+def answers(lines, **kw):
+    """Runs lines in one clientsim process; returns answersof them."""
+    return answersof(lines, run(lines, **kw))
 
 
 def codepageforms(texts, env=None):

@@ -7,10 +7,8 @@ cd "$(dirname "$0")/.."
 
 runs=${1:-20}
 bash tools/setup.sh
-for preset in mingw mingw64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
-done
+. tools/buildpresets.sh
+buildpresets mingw mingw64
 mkdir -p build/winerepeat
 failed=0
 for i in $(seq 1 "$runs"); do

@@ -8,12 +8,14 @@ import winedll
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _dir = None
+# TagLib's side, built by start()
+taglibpeer = None
 
 
 def start():
-    """Starts wine and builds taglibpeer.cpp against the machine's TagLib; returns the
-    program's path."""
-    global _dir
+    """Starts wine and builds taglibpeer.cpp against the machine's TagLib, as taglibpeer;
+    returns the program's path. A suite's setUpModule."""
+    global _dir, taglibpeer
     winedll.start()
     _dir = tempfile.mkdtemp(prefix="tavisk-peer-")
     program = os.path.join(_dir, "taglibpeer")
@@ -21,6 +23,7 @@ def start():
                            capture_output=True, text=True).stdout.split()
     subprocess.run(["g++", "-O1", "-o", program, os.path.join(HERE, "taglibpeer.cpp")] + flags,
                    check=True)
+    taglibpeer = program
     return program
 
 

@@ -18,20 +18,14 @@ import winedll
 from winedll import replies, run, tagblock, winpath
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-taglibpeer = None
 
 
-def setUpModule():
-    global taglibpeer
-    taglibpeer = peerkit.start()
-
-
-def tearDownModule():
-    peerkit.stop()
+# wine, and TagLib's side built for the suite
+setUpModule, tearDownModule = peerkit.start, peerkit.stop
 
 
 def taglibread(path):
-    out = subprocess.run([taglibpeer, "read", path], check=True, capture_output=True).stdout
+    out = subprocess.run([peerkit.taglibpeer, "read", path], check=True, capture_output=True).stdout
     if out.strip() == b"notag":
         return None
     return dict(line.split(b"=", 1) for line in out.splitlines())
@@ -91,7 +85,7 @@ class peertest(unittest.TestCase):
     def test_genresasthepeersnamethem(self):
         # every name either peer gives a code is taken for that code (148, which both
         # call "Abstract", excepted: tavisk names it "Unknown", and takes 148 by number)
-        taglib = subprocess.run([taglibpeer, "genres"], check=True, capture_output=True,
+        taglib = subprocess.run([peerkit.taglibpeer, "genres"], check=True, capture_output=True,
                                 text=True).stdout.splitlines()
         peers = {"TagLib": taglib, "mutagen": list(mutagen.id3.TCON.GENRES)}
         self.assertEqual([192, 192], [len(n) for n in peers.values()])
@@ -203,7 +197,7 @@ class peertest(unittest.TestCase):
         self.assertEqual(192, len(names))
         cases = []
         path, _ = self.mp3("taglib.mp3")
-        subprocess.run([taglibpeer, "write", path, "TagLib Title", "TagLib Artist", "TL Album",
+        subprocess.run([peerkit.taglibpeer, "write", path, "TagLib Title", "TagLib Artist", "TL Album",
                         "1987", "from TagLib", "12", "67"], check=True)
         cases.append(("taglib", path, 67, b"from TagLib"))
         path, _ = self.mp3("mutagen.mp3")
@@ -252,7 +246,7 @@ class peertest(unittest.TestCase):
         tags.save(path, v1=2)
         cases.append(("mutagen", path))
         path, _ = self.mp3("taglib.mp3")
-        subprocess.run([taglibpeer, "write", path, "TagLib Title", "Artist", "Album", "1987",
+        subprocess.run([peerkit.taglibpeer, "write", path, "TagLib Title", "Artist", "Album", "1987",
                         "a comment", "12", "255"], check=True)
         cases.append(("taglib", path))
         path = os.path.join(self.dir, "lame.mp3")

@@ -18,7 +18,6 @@ import peerkit
 import winedll
 from winedll import replies, run, v2frames, v2size, winpath
 
-taglibpeer = None
 
 # the fields a save owns: their frames may change, no other
 SHOWN = {"TIT2", "TPE1", "TALB", "TYER", "TDRC", "TRCK", "TCON"}
@@ -29,13 +28,8 @@ VALUES = {"title": "Neue Straße — 日本語", "artist": "Ærø Band", "album"
 LONGCOMMENT = "a comment too long for little padding " * 22
 
 
-def setUpModule():
-    global taglibpeer
-    taglibpeer = peerkit.start()
-
-
-def tearDownModule():
-    peerkit.stop()
+# wine, and TagLib's side built for the suite
+setUpModule, tearDownModule = peerkit.start, peerkit.stop
 
 
 def commentdesc(frame):
@@ -139,7 +133,7 @@ class savepeertest(winedll.scratchcase):
             files.append(("ffmpeg v2.%d" % v, path))
         for mode, name in (("write2", "TagLib v2.4"), ("write23", "TagLib v2.3")):
             path = self.mp3(mode)
-            subprocess.run([taglibpeer, mode, path, "TagLib Title", "TagLib Artist", "TL Album",
+            subprocess.run([peerkit.taglibpeer, mode, path, "TagLib Title", "TagLib Artist", "TL Album",
                             "1987", "from TagLib", "12", "Psybient"], check=True)
             files.append((name, path))
         return files
@@ -168,7 +162,7 @@ class savepeertest(winedll.scratchcase):
         self.assertEqual([values["genre"]], [str(g) for g in tags["TCON"].text])
         comments = [c for c in tags.getall("COMM") if c.desc == ""]
         self.assertEqual([values["comment"]], [str(c) for c in comments])
-        taglib = subprocess.run([taglibpeer, "read2", path], check=True, capture_output=True,
+        taglib = subprocess.run([peerkit.taglibpeer, "read2", path], check=True, capture_output=True,
                                 text=True).stdout.splitlines()
         for key in ("title", "artist", "album", "year", "track", "genre", "comment"):
             self.assertIn("%s=%s" % (key, values[key]), taglib)

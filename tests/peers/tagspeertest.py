@@ -19,7 +19,6 @@ import winedll
 from winedll import replies, run, winpath
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-taglibpeer = None
 genrenames = None
 
 # the locales of the code pages played: wine takes its ANSI code page from LC_ALL
@@ -27,8 +26,8 @@ LOCALES = {"cp1252": "C.UTF-8", "cp932": "ja_JP.UTF-8", "cp936": "zh_CN.UTF-8"}
 
 
 def setUpModule():
-    global taglibpeer, genrenames
-    taglibpeer = peerkit.start()
+    global genrenames
+    peerkit.start()
     genrenames = winedll.genrenames()
 
 
@@ -227,7 +226,7 @@ class tagspeertest(winedll.scratchcase):
                            capture_output=True)
             files.append(("ffmpeg v2.%d" % v, path))
         path = self.mp3("taglib.mp3")
-        subprocess.run([taglibpeer, "write2", path, "TagLib Title", "TagLib Ärtist", "TL Album",
+        subprocess.run([peerkit.taglibpeer, "write2", path, "TagLib Title", "TagLib Ärtist", "TL Album",
                         "1987", "from TagLib", "12", "Psybient"], check=True)
         files.append(("TagLib v2.4", path))
         return files

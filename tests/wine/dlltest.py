@@ -10,12 +10,8 @@ INFO = b"%s %s - reads and writes the ID3v1 tags of MP3 files" % (
     os.path.basename(winedll.DLL).encode(), os.environ.get("TAVISK_VERSION", "1.0.0").encode())
 
 
-def setUpModule():
-    winedll.start()
-
-
-def tearDownModule():
-    winedll.stop()
+# one wine prefix for the suite
+setUpModule, tearDownModule = winedll.start, winedll.stop
 
 
 class dlltest(winedll.scratchcase):
@@ -121,10 +117,10 @@ class dlltest(winedll.scratchcase):
         mp3 = self.file("big.mp3", b"head")
         size = (1 << 32) + 300
         os.truncate(mp3, size)
-        got = runfields(["mp3set set " + winpath(mp3), "mp3set title Twice",
-                         "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
-        self.assertEqual([b"S:DONE", b"Twice", b"S:DONE"], [r.data for r in got[:3]])
-        self.assertEqual(b"Twice", got[3].fields()[0])
+        setline, readline = "mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)
+        got = answers(FIELDS + [setline, "mp3set title Twice", setline, readline])
+        self.assertEqual([b"Twice", b"S:DONE"], [got["mp3set title Twice"].data, got[setline].data])
+        self.assertEqual(b"Twice", got[readline].fields()[0])
         self.assertEqual(size + 128, os.path.getsize(mp3))
         with open(mp3, "rb") as f:
             self.assertEqual(b"head", f.read(4))
@@ -146,7 +142,7 @@ class dlltest(winedll.scratchcase):
                                           ":lastname", "mp3read " + unc, ":lastname"]
         out = run(lines)
         self.assertIn(":winnames on", out)
-        got = dict(zip([l for l in lines if not l.startswith(":")], replies(out)))
+        got = winedll.answersof(lines, out)
         self.assertEqual(b"S:DONE", got["mp3set set " + winpath(mp3)].data)
         self.assertEqual(b"Song", got["mp3read " + winpath(mp3)].fields()[0])
         self.assertEqual(b"E:NO_TAG", got["mp3read " + unc].data)
@@ -164,9 +160,10 @@ class dlltest(winedll.scratchcase):
         for sent in [name, "  " + name, "\t" + name, " \t " + name, '"%s"' % name,
                      '  "%s"' % name, '"%s" ' % name, '"%s" \t ' % name, '\t"%s"' % name]:
             with self.subTest(sent=sent):
-                got = runfields(["mp3set set " + sent, "mp3read " + sent])
-                self.assertEqual([b"S:DONE", b"Song"], [got[0].data, got[1].fields()[0]])
-                self.assertEqual(["ok", "ok"], [r.flags for r in got])
+                got = answers(FIELDS + ["mp3set set " + sent, "mp3read " + sent])
+                written, read = got["mp3set set " + sent], got["mp3read " + sent]
+                self.assertEqual([b"S:DONE", b"Song"], [written.data, read.fields()[0]])
+                self.assertEqual(["ok", "ok"], [written.flags, read.flags])
         self.assertEqual(b"\xfe" * 300 + SONGBLOCK, self.read(mp3))
 
     def test_longnameassent(self):
@@ -179,10 +176,12 @@ class dlltest(winedll.scratchcase):
         for tail in (".", " ", ".."):
             with self.subTest(tail=tail):
                 sent = winpath(mp3) + tail
-                out = run([":winnames"] + FIELDS + ["mp3set set " + sent, ":lastname",
-                                                    "mp3read " + sent])
-                got = replies(out)[len(FIELDS):]
-                self.assertEqual([b"S:DONE", b"Song"], [got[0].data, got[1].fields()[0]])
+                lines = [":winnames"] + FIELDS + ["mp3set set " + sent, ":lastname",
+                                                  "mp3read " + sent]
+                out = run(lines)
+                got = winedll.answersof(lines, out)
+                self.assertEqual([b"S:DONE", b"Song"], [got["mp3set set " + sent].data,
+                                                        got["mp3read " + sent].fields()[0]])
                 lastname = [l for l in out if l.startswith(":lastname")][0]
                 self.assertEqual("\\\\?\\" + winpath(mp3),
                                  winedll.unescape(lastname[len(":lastname "):]).decode())
@@ -266,9 +265,9 @@ class dlltest(winedll.scratchcase):
 
     def test_albumkeptonreplace(self):
         mp3 = self.file("album.mp3", b"\xfb" * 400 + tagblock(b"Old", b"", b"Old Album"))
-        got = runfields(["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
-        self.assertEqual(b"S:DONE", got[0].data)
-        self.assertEqual([b"Song", b"Band", b"Old Album"], got[1].fields()[:3])
+        got = answers(FIELDS + ["mp3set set " + winpath(mp3), "mp3read " + winpath(mp3)])
+        self.assertEqual(b"S:DONE", got["mp3set set " + winpath(mp3)].data)
+        self.assertEqual([b"Song", b"Band", b"Old Album"], got["mp3read " + winpath(mp3)].fields()[:3])
 
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)

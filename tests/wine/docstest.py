@@ -15,12 +15,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ROW = re.compile(r"^\| `(\$dll\(tavisk\.dll,(\w+),(.*)\)|/dll -u tavisk\.dll)` \|\s*`?(.*?)`?\s*\|$")
 
 
-def setUpModule():
-    winedll.start()
-
-
-def tearDownModule():
-    winedll.stop()
+# one wine prefix for the suite
+setUpModule, tearDownModule = winedll.start, winedll.stop
 
 
 class docstest(unittest.TestCase):

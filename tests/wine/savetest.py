@@ -15,12 +15,8 @@ TIGHT = v2tag(4, v2frame(4, b"TIT2", b"\3Old") + v2frame(4, b"TPE1", b"\3Band"))
 LONG = "t" * 400
 
 
-def setUpModule():
-    winedll.start()
-
-
-def tearDownModule():
-    winedll.stop()
+# one wine prefix for the suite
+setUpModule, tearDownModule = winedll.start, winedll.stop
 
 
 class savetest(winedll.scratchcase):

@@ -322,12 +322,8 @@ def stored(value, codepage, capacity, forms):
     return data
 
 
-def setUpModule():
-    winedll.start()
-
-
-def tearDownModule():
-    winedll.stop()
+# one wine prefix for the suite
+setUpModule, tearDownModule = winedll.start, winedll.stop
 
 
 class texttest(winedll.scratchcase):

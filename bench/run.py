@@ -174,6 +174,10 @@ def main():
                        ("read: tavisk read command", "read/tavisk"),
                        ("read: tavisk read command, code page client", "read/codepage")):
         print(roundrow(name, what, limit))
+    # the limit with each of its four calls through two more frames: what a frame costs
+    framecost = (ns("read/limit/framed") - ns("read/limit")) / 8
+    print(roundrow("read: bare limit, each call through two more frames (%.1f ns a frame)"
+                   % framecost, "read/limit/framed", limit))
     limit = [("read/limit/latin", "of that limit")]
     for name, what in (("read: bare limit on the files with Latin letters", "read/limit/latin"),
                        ("read: Latin letters, UTF-8 client", "read/latin"),

@@ -143,6 +143,34 @@ void barereadone(char *data)
         abort();
 }
 
+// The limit once more, each of its four system calls made through two
+// frames of ours that the compiler keeps (no inlining, no tail call): its
+// time over the limit, divided by eight, is what a frame that a system call
+// returns through costs on this machine.
+template <auto call, typename... A>
+__attribute__((noinline)) auto framedinner(A... a)
+{
+    auto r = call(a...);
+    asm volatile("" ::: "memory");
+    return r;
+}
+template <auto call, typename... A>
+__attribute__((noinline)) auto framed(A... a)
+{
+    auto r = framedinner<call>(a...);
+    asm volatile("" ::: "memory");
+    return r;
+}
+
+void framedreadone(char *data)
+{
+    tagblock block;
+    int fd = framed<open>(static_cast<const char *>(data), O_RDONLY);
+    if (fd < 0 || framed<lseek>(fd, off_t(-128), SEEK_END) < 0 ||
+        framed<read>(fd, static_cast<void *>(&block), size_t(128)) != 128 || framed<close>(fd) != 0)
+        abort();
+}
+
 tagblock asciiblock, latinblock;
 void barewriteone(char *data)
 {
@@ -465,6 +493,7 @@ int measurerounds(int passes)
     printf("{");
     rounds({{"read/limit", &tagged, NULL, barereadone},
             {"read/limit/again", &tagged, NULL, barereadone},
+            {"read/limit/framed", &tagged, NULL, framedreadone},
             {"read/tavisk", &tagged, NULL, readutf8one},
             {"read/codepage", &tagged, NULL, readcodepageone},
             {"read/limit/latin", &latin, NULL, barereadone},

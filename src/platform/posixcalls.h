@@ -1,12 +1,13 @@
 // posixcalls.h - the system calls of the POSIX file layer, as one table
 //
-// fileio_posix.cpp opens, positions, reads, writes, cuts, flushes, renames and closes files
-// through this table and nothing else does, so a test that puts a function
-// of its own into an entry makes a fault reach the file layer and only it
-// (the layer's type check calls statx or fstat directly). The entries start
-// as the system's calls themselves, not wrappers of ours, as each frame a
-// system call returns through costs a mispredicted return; only tests change
-// them, and put them back.
+// fileio_posix.cpp opens, positions, reads, writes, cuts, flushes, renames
+// and closes files through this table and nothing else does, so a test that
+// puts a function of its own into an entry makes a fault reach the file layer
+// and only it (the layer's type check, stamp and unlink call the system
+// directly). The entries start as the system's calls themselves, not
+// wrappers of ours: each frame a system call returns through cost 5 to 11 ns
+// on the bench machine (BENCHMARKS.md). Only tests change them, and put them
+// back.
 #pragma once
 
 #include <sys/types.h>

@@ -91,7 +91,7 @@ TEST(readcommand, replyline)
         reply = readreply(audio(2000) + c.block);
         EXPECT_EQ(c.want, reply);
     }
-    EXPECT_EQ(155u, reply.size()); // the last row is the longest reply there is
+    EXPECT_EQ(size_t(readreplymax(textcodepage)), reply.size()); // the longest reply there is
 }
 
 TEST(readcommand, notagreplies)
@@ -162,5 +162,5 @@ TEST(readcommand, utf8clientgetseveryfieldasutf8)
         block(t30.c_str(), t30.c_str(), t30.c_str(), "\x80\x80\x80\x80", c29.c_str(), 0, 140));
     strcpy(data, longest.path());
     readcommand(data, textutf8);
-    EXPECT_EQ(401u, strlen(data));
+    EXPECT_EQ(size_t(readreplymax(textutf8)), strlen(data));
 }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -84,15 +85,17 @@ static void putfield(std::string &out, size_t at, size_t width, const char *text
 std::string block(const char *title, const char *artist, const char *album, const char *year,
                   const char *comment, int track, int genre, char pad, const char *marker)
 {
-    std::string out(128, 0);
-    memcpy(&out[0], marker, 3);
-    putfield(out, 3, 30, title, pad);
-    putfield(out, 33, 30, artist, pad);
-    putfield(out, 63, 30, album, pad);
-    putfield(out, 93, 4, year, pad);
-    putfield(out, 97, 29, comment, pad);
-    out[126] = static_cast<char>(track);
-    out[127] = static_cast<char>(genre);
+    // the layout taken from the product's header; the fields put byte by byte, not by
+    // buildtag, so that a pad or a marker the product never writes can be made
+    std::string out(tagsize, 0);
+    memcpy(&out[0], marker, sizeof tagblock::marker);
+    putfield(out, offsetof(tagblock, title), sizeof tagblock::title, title, pad);
+    putfield(out, offsetof(tagblock, artist), sizeof tagblock::artist, artist, pad);
+    putfield(out, offsetof(tagblock, album), sizeof tagblock::album, album, pad);
+    putfield(out, offsetof(tagblock, year), sizeof tagblock::year, year, pad);
+    putfield(out, offsetof(tagblock, comment), sizeof tagblock::comment, comment, pad);
+    out[offsetof(tagblock, track)] = static_cast<char>(track);
+    out[offsetof(tagblock, genre)] = static_cast<char>(genre);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "commands/setcmd.h"
 #include "commands/tagscmd.h"
 #include "scratchfile.h"
+#include "setreply.h"
 #include "tag/reader.h"
 #include "v2bytes.h"
 
@@ -32,11 +33,10 @@ const int rounds = 300;
 // and at the end every file is as the model says.
 TEST(threadtest, commandsneverinterleave)
 {
-    memset(&pendingtag, 0, sizeof pendingtag);
+    freshmodule();
+    fillpending();
     const std::string longtitle(30, 'L'), shorttitle = "S";
-    for (const char *line :
-         {"title S", "artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
-        command(setcommand, line);
+    command(setcommand, "title S");
 
     std::vector<std::unique_ptr<scratchfile>> readers, writers;
     std::vector<std::string> readreplies;
@@ -99,13 +99,10 @@ TEST(threadtest, commandsneverinterleave)
 // the frame and in the block alike, and the audio stays.
 TEST(threadtest, savesnevermixtheirfields)
 {
-    memset(&pendingtag, 0, sizeof pendingtag);
-    memset(pendingfull, 0, sizeof pendingfull);
-    pendingkept = 0;
+    freshmodule();
+    fillpending();
     const std::string longtitle(200, 'L'), shorttitle = "S";
-    for (const char *line :
-         {"title S", "artist Band", "year 2001", "comment Fine", "track 5", "genre 17"})
-        command(setcommand, line);
+    command(setcommand, "title S");
     const std::string song = audio(3000);
     const std::string start = tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + song;
     scratchfolder folder("threads");

@@ -158,7 +158,7 @@ def measure(texts, forms, runner, workdir):
         counts[1] += rb.fields()[0] == want
         counts[2] += kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
         with open(files[i], "rb") as f:
-            counts[3] += held and f.read()[-125:-95].rstrip(b"\0") == cp
+            counts[3] += held and winedll.fieldof(f.read()[-128:], "title") == cp
     shares = [100.0 * c / n if n else None for c, n in zip(counts, totals)]
     return shares, len(cases)
 

@@ -237,20 +237,21 @@ def runfields(lines, fields=FIELDS, start=(), **kw):
     return replies(run(list(start) + list(fields) + list(lines), **kw))[len(fields):]
 
 
+# Where each text field lies in a block: offset and width, in the block's order (the
+# one table of the layout for the Python side; src/tag/taginfo.h is the product's).
+LAYOUT = {"title": (3, 30), "artist": (33, 30), "album": (63, 30), "year": (93, 4),
+          "comment": (97, 29)}
+
+
 def tagblock(title=b"", artist=b"", album=b"", year=b"", comment=b"", track=0, genre=0,
              pad=b"\0", marker=b"TAG"):
     """The 128 bytes of an ID3v1.1 block with these fields."""
-    def field(text, width):
-        return text[:width].ljust(width, pad)
-    return (marker + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) +
-            field(comment, 29) + bytes([track, genre]))
+    texts = {"title": title, "artist": artist, "album": album, "year": year, "comment": comment}
+    return marker + b"".join(texts[name][:width].ljust(width, pad)
+                             for name, (_, width) in LAYOUT.items()) + bytes([track, genre])
 
 
 SONGBLOCK = tagblock(b"Song", b"Band", b"", b"2001", b"Fine", 5, 17)
-
-# Where each field lies in a block: offset and width.
-LAYOUT = {"title": (3, 30), "artist": (33, 30), "album": (63, 30), "year": (93, 4),
-          "comment": (97, 29)}
 
 
 def fieldof(block, name):

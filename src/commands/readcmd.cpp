@@ -102,3 +102,6 @@ void readcommand(char *data, textmode mode)
     // the path in data has been used; the reply goes over it, field by field
     replytag(tag, data, mode);
 }
+
+static_assert(readreplymax(textcodepage) == 155 && readreplymax(textutf8) == 401,
+              "the reply's bounds as the guide states them");

@@ -13,10 +13,21 @@ constexpr char fieldseparator = 0x01;
 // field as "NULL", genre 0 and codes past the table as "Unknown", track 0
 // as "NULL"; each text as showtext gives it, with the byte 0x01 as a space,
 // so a reply with a tag always has exactly seven fields), or "E:NO_TAG" when the file
-// has no tag or cannot be opened (noted for why: see failure.h). The reply is at most 155 bytes in
-// textcodepage mode and 401 in textutf8 mode, plus its zero byte; data must
-// hold that many. The file is never written.
+// has no tag or cannot be opened (noted for why: see failure.h). The reply is at most
+// readreplymax(mode) bytes, plus its zero byte; data must hold that many. The
+// file is never written.
 void readcommand(char *data, textmode mode);
+
+// The longest reply of readcommand: the five texts at their widths (each
+// byte of a code page field three bytes of UTF-8), the longest genre name,
+// a track as "NULL" (longer than its three digits) and six separators.
+constexpr int longestgenre = 22; // "Contemporary Christian"
+constexpr int readreplymax(textmode mode)
+{
+    return (mode == textutf8 ? 3 : 1) *
+               (titlewidth + artistwidth + albumwidth + yearwidth + commentwidth - 5) +
+           longestgenre + 4 + 6;
+}
 
 // Writes over data the reply line of readcommand for tag, as mode says;
 // data must hold as many bytes as readcommand's.

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (!putfile(scratch, bytes, size))
         return 0;
 
-    // the reply fits what the command promises: 155 bytes from the code
-    // page, 401 as UTF-8, which is then valid UTF-8 whatever the file holds
+    // the reply fits what the command promises, and to a UTF-8 client is
+    // valid UTF-8 whatever the file holds
     static char data[1024];
     taginfo tag;
     tagstatus found = readtag(plainpath(scratch), tag);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         strcpy(data, scratch);
         readcommand(data, mode);
         size_t len = strnlen(data, sizeof data);
-        check(len <= (mode == textutf8 ? 401u : 155u), "reply longer than promised");
+        check(len <= static_cast<size_t>(readreplymax(mode)), "reply longer than promised");
         check(mode == textcodepage || utf8valid(data), "a UTF-8 reply that is not UTF-8");
         check((found == tagfound) == (strcmp(data, "E:NO_TAG") != 0), "reply and reader disagree");
         int separators = 0;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "fuzzfile.h"
 #include "tag/reader.h"
@@ -51,7 +52,8 @@ void runline(const char *line, size_t len, textmode mode)
               terminated(pendingtag.album, albumwidth) && terminated(pendingtag.year, yearwidth) &&
               terminated(pendingtag.comment, commentwidth),
           "a field lost its zero byte");
-    check(strlen(data) <= 401, "a reply longer than the longest a command gives");
+    check(strlen(data) <= static_cast<size_t>(readreplymax(textutf8)),
+          "a reply longer than the longest a command gives");
     if (writes && strcmp(data, "S:DONE") == 0) {
         // an album not given is the one the replaced block had
         taginfo back;

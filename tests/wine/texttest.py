@@ -15,7 +15,7 @@ from winedll import replies, run, runfields, winpath
 CODEPAGES = [("C.UTF-8", "cp1252"), ("ru_RU.UTF-8", "cp1251"), ("ja_JP.UTF-8", "cp932"),
              ("zh_CN.UTF-8", "cp936"), ("ko_KR.UTF-8", "cp949"), ("zh_TW.UTF-8", "cp950")]
 DOUBLEBYTE = ("cp932", "cp936", "cp949", "cp950")
-CAPACITY = {"title": 30, "artist": 30, "year": 4, "comment": 29}
+CAPACITY = {name: winedll.LAYOUT[name][1] for name in ("title", "artist", "year", "comment")}
 
 # Values that each code page holds in part: Latin letters, the euro sign,
 # Cyrillic, Japanese, an emoji, and values at and across each capacity.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "commands/clienttext.h"
+#include "text/clienttext.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/graphemes.h"
+#include "text/graphemes.h"
 
 // Every line of GraphemeBreakTest.txt: characters with "÷" (a boundary)
 // or "×" (none) between them.

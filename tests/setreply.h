@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "commands/clienttext.h"
+#include "text/clienttext.h"
 
 // The reply to one line, from a buffer the size of the smallest one the
 // client gives.

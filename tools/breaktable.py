@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""breaktable.py - writes src/commands/breaktable.cpp, the grapheme cluster break property
+"""breaktable.py - writes src/text/breaktable.cpp, the grapheme cluster break property
 of every character that has one, from the Unicode data Debian's unicode-data ships.
 
-usage: breaktable.py [OUT]      (OUT is src/commands/breaktable.cpp when not given)
+usage: breaktable.py [OUT]      (OUT is src/text/breaktable.cpp when not given)
        breaktable.py --check    exits 1 if the file in the tree is not what it would write
 
 Hangul syllables (LV, LVT) are left out: graphemes.cpp computes them.
@@ -13,7 +13,7 @@ import sys
 
 UNICODE = "/usr/share/unicode"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-OUT = os.path.join(ROOT, "src", "commands", "breaktable.cpp")
+OUT = os.path.join(ROOT, "src", "text", "breaktable.cpp")
 PROPS = ["Control", "CR", "LF", "Extend", "ZWJ", "Regional_Indicator", "Prepend",
          "SpacingMark", "L", "V", "T", "Extended_Pictographic"]
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../tag/taginfo.h"
-#include "clienttext.h"
+#include "../text/clienttext.h"
 
 // The byte between two fields of the read command's reply.
 constexpr char fieldseparator = 0x01;

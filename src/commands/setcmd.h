@@ -5,7 +5,7 @@
 
 #include "../id3v2/reader.h"
 #include "../tag/taginfo.h"
-#include "clienttext.h"
+#include "../text/clienttext.h"
 
 // The tag being assembled, and which of its fields were given, as marks of
 // givenfield. All zero when the module is loaded; each field command

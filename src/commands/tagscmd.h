@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../id3v2/reader.h"
-#include "clienttext.h"
+#include "../text/clienttext.h"
 
 // The most bytes of the reply each text field shows, and the genre; with
 // the other fields and the separators a reply stays under 900 bytes, the

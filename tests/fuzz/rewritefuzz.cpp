@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/clienttext.h"
+#include "text/clienttext.h"
 #include "fuzzfile.h"
 #include "id3v2/reader.h"
 #include "id3v2/writer.h"

@@ -2,7 +2,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "commands/clienttext.h"
+#include "text/clienttext.h"
 #include "commands/tagscmd.h"
 #include "fuzzfile.h"
 

@@ -2,7 +2,8 @@
 
 Wine takes its ANSI code page from LC_ALL: C.UTF-8 gives 1252, ru_RU.UTF-8
 1251, ja_JP.UTF-8 932. Each code page is played with the load record of a
-7.x client (UTF-8) and of a 6.x client (the code page itself).
+7.x client (UTF-8) and of a 6.x client (the code page itself). The model here follows
+TEXT.md, the statement of the rules, and is written from it, not from the C++.
 """
 import contextlib
 import os

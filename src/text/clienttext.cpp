@@ -1,4 +1,7 @@
 // clienttext.cpp - UTF-8 rules, the choice of encoding and the cut, over the code page seam
+//
+// TEXT.md states the rules this file carries out; a change of rule starts
+// there, and goes on to clienttext.h, here, and the model in texttest.py.
 #include "clienttext.h"
 
 #include <string.h>

@@ -2,7 +2,7 @@
 that nothing leaks: the process's handle count and private bytes after the first 1,000
 calls and at the end, side by side.
 
-    PYTHONPATH=tools python3 bench/longrun.py DLL CLIENTSIM [DLL CLIENTSIM ...]
+    PYTHONPATH=client python3 bench/longrun.py DLL CLIENTSIM [DLL CLIENTSIM ...]
 
 A run of minutes, never a test: tools/longrun.sh builds both DLLs and runs it.
 """

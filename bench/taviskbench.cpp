@@ -147,15 +147,13 @@ void barereadone(char *data)
 // frames of ours that the compiler keeps (no inlining, no tail call): its
 // time over the limit, divided by eight, is what a frame that a system call
 // returns through costs on this machine.
-template <auto call, typename... A>
-__attribute__((noinline)) auto framedinner(A... a)
+template <auto call, typename... A> __attribute__((noinline)) auto framedinner(A... a)
 {
     auto r = call(a...);
     asm volatile("" ::: "memory");
     return r;
 }
-template <auto call, typename... A>
-__attribute__((noinline)) auto framed(A... a)
+template <auto call, typename... A> __attribute__((noinline)) auto framed(A... a)
 {
     auto r = framedinner<call>(a...);
     asm volatile("" ::: "memory");

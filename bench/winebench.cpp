@@ -9,7 +9,7 @@
 //                                         ID3v2 tag (so that each save writes it), against
 //                                         the bare loop of a save in place
 //
-// The DLL is loaded and called as the client calls it (tools/clientcall.h), with the load
+// The DLL is loaded and called as the client calls it (client/clientcall.h), with the load
 // record of a 7.64 client. Each prints one line:
 //   <what> n=N <command>=Tns bare=Tns again=Tns ratio=R fails=F
 // where "again" is the bare loop run a second time in the same rounds (A/A).

@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh bench
 . tools/buildpresets.sh
 buildpresets bench mingw mingw64
-PYTHONPATH=tools /usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/winebench.exe \
+PYTHONPATH=client /usr/bin/python3 bench/run.py build/bench/bench/taviskbench build/mingw/tavisk.dll build/mingw/winebench.exe \
   build/mingw64/tavisk64.dll build/mingw64/winebench.exe
-PYTHONPATH=tools /usr/bin/python3 bench/tagsbench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
+PYTHONPATH=client /usr/bin/python3 bench/tagsbench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
   build/mingw/winebench.exe build/mingw64/tavisk64.dll build/mingw64/winebench.exe
-PYTHONPATH=tools /usr/bin/python3 bench/savebench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
+PYTHONPATH=client /usr/bin/python3 bench/savebench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
   build/mingw/winebench.exe build/mingw64/tavisk64.dll build/mingw64/winebench.exe

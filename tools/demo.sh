@@ -14,7 +14,7 @@ export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="m
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 wine cmd /c exit >/dev/null 2>&1
-PYTHONPATH=tools /usr/bin/python3 -c "import sys, winedll; winedll.makemp3(sys.argv[1], 2)" "$work/song.mp3"
+PYTHONPATH=client /usr/bin/python3 -c "import sys, winedll; winedll.makemp3(sys.argv[1], 2)" "$work/song.mp3"
 mp3="Z:${work//\//\\}\\song.mp3"
 before=$(stat -c %s "$work/song.mp3")
 echo "tavisk.dll: $(stat -c %s build/mingw/tavisk.dll) bytes; song.mp3 from lame: $before bytes"

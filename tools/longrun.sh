@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 . tools/buildpresets.sh
 buildpresets mingw mingw64
-PYTHONPATH=tools /usr/bin/python3 bench/longrun.py build/mingw/tavisk.dll build/mingw/clientsim.exe \
+PYTHONPATH=client /usr/bin/python3 bench/longrun.py build/mingw/tavisk.dll build/mingw/clientsim.exe \
   build/mingw64/tavisk64.dll build/mingw64/clientsim.exe

@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh text
 . tools/buildpresets.sh
 buildpresets mingw native
-PYTHONPATH=tools /usr/bin/python3 tools/textmeasure.py build/mingw/tavisk.dll \
+PYTHONPATH=client /usr/bin/python3 tools/textmeasure.py build/mingw/tavisk.dll \
   build/mingw/clientsim.exe build/native/corecli

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "text/clienttext.h"
 #include "fuzzfile.h"
 #include "id3v2/reader.h"
 #include "id3v2/writer.h"
+#include "text/clienttext.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "text/clienttext.h"
 #include "commands/tagscmd.h"
 #include "fuzzfile.h"
+#include "text/clienttext.h"
 
 static char scratch[4096];
 static const textmode modes[] = {textcodepage, textutf8};

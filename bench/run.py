@@ -134,22 +134,79 @@ def machine():
                                        platform.release())
 
 
-def main():
-    binary, dll, client, dll64, client64 = sys.argv[1:6]
-    root = sys.argv[6] if len(sys.argv) > 6 else tempfile.mkdtemp(prefix="tavisk-bench-")
-    try:
-        size = makefiles(root)
-        r = rounds(binary, root)
-        g = googlebench(binary, root)
-        mut = mutagenread(root)
-        rsys = syscalls(binary, "read", os.path.join(root, "tagged", "00000.mp3"))
-        wsys = syscalls(binary, "write", os.path.join(root, "retagged", "00001.mp3"))
-        asys = syscalls(binary, "append", os.path.join(root, "untagged", "00001.mp3"))
-        wine = [(bits, winebench(d, c, os.path.join(root, "tagged", "00002.mp3"),
-                                 os.path.join(root, "winetagged", "f")))
-                for bits, d, c in (("32-bit", dll, client), ("64-bit", dll64, client64))]
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+# The report's rows of the rounds, in order: its label, the contender measured and the
+# contenders it is measured against, each with the words of its ratio. Every contender
+# that taviskbench --rounds measures is named here, and every one named here must have been
+# measured: a row that goes missing, or a contender that no row shows, is an error.
+ROUNDROWS = [
+    ("read: bare limit", "read/limit", [("read/limit", "of the limit")]),
+    ("read: bare limit again (A/A)", "read/limit/again", [("read/limit", "of the limit")]),
+    ("read: bare limit, each call through two more frames", "read/limit/framed",
+     [("read/limit", "of the limit")]),
+    ("read: tavisk read command", "read/tavisk", [("read/limit", "of the limit")]),
+    ("read: tavisk read command, code page client", "read/codepage",
+     [("read/limit", "of the limit")]),
+    ("read: bare limit on the files with Latin letters", "read/limit/latin",
+     [("read/limit/latin", "of that limit")]),
+    ("read: Latin letters, UTF-8 client", "read/latin", [("read/limit/latin", "of that limit")]),
+    ("read: Latin letters, code page client", "read/latin/codepage",
+     [("read/limit/latin", "of that limit")]),
+    ("read: TagLib (MPEG::File, no audio properties)", "read/taglib",
+     [("read/taglib/tavisk", "of tavisk in the same rounds")]),
+    ("replace: bare limit", "replace/limit", [("replace/limit", "of the limit")]),
+    ("replace: bare limit again (A/A)", "replace/limit/again", [("replace/limit", "of the limit")]),
+    ("replace: bare limit with the type check (7 calls)", "replace/limit/checked",
+     [("replace/limit", "of the limit")]),
+    ("replace: bare limit with the type check, files with Latin letters",
+     "replace/limit/checked/latin", [("replace/limit", "of the limit")]),
+    ("replace: tavisk set command", "replace/tavisk",
+     [("replace/limit/checked", "of the checked limit"), ("replace/limit", "of the limit")]),
+    ("replace: tavisk set command, code page client", "replace/codepage",
+     [("replace/limit/checked", "of the checked limit"), ("replace/limit", "of the limit")]),
+    # the replacing Latin writes go to files of their own, with a limit of their own
+    ("replace: tavisk set command, Latin letters", "replace/latin",
+     [("replace/limit/checked/latin", "of the checked limit"), ("replace/limit", "of the limit")]),
+    ("replace: TagLib save", "replace/taglib",
+     [("replace/taglib/tavisk", "of tavisk in the same rounds")]),
+    ("append: bare limit", "append/limit", [("append/limit", "of the limit")]),
+    ("append: bare limit again (A/A)", "append/limit/again", [("append/limit", "of the limit")]),
+    ("append: bare limit with the type check (7 calls)", "append/limit/checked",
+     [("append/limit", "of the limit")]),
+    ("append: tavisk set command", "append/tavisk",
+     [("append/limit/checked", "of the checked limit"), ("append/limit", "of the limit")]),
+    ("append: tavisk set command, code page client", "append/codepage",
+     [("append/limit/checked", "of the checked limit"), ("append/limit", "of the limit")]),
+    ("append: tavisk set command, Latin letters", "append/latin",
+     [("append/limit/checked", "of the checked limit"), ("append/limit", "of the limit")]),
+]
+# the contenders measured only to be measured against
+REFERENCES = {"read/taglib/tavisk", "replace/taglib/tavisk"}
+
+
+def measure(binary, dll, client, dll64, client64, root):
+    """Every measurement, side by side: the rounds, Google Benchmark's loops, mutagen, the
+    system calls counted and the DLLs under wine."""
+    size = makefiles(root)
+    got = {"size": size, "rounds": rounds(binary, root), "google": googlebench(binary, root),
+           "mutagen": mutagenread(root)}
+    got["syscalls"] = [(name, syscalls(binary, what, os.path.join(root, sub, "00001.mp3")))
+                       for name, what, sub in (("read", "read", "tagged"),
+                                               ("write (replace)", "write", "retagged"),
+                                               ("write (append)", "append", "untagged"))]
+    got["wine"] = [(bits, winebench(d, c, os.path.join(root, "tagged", "00002.mp3"),
+                                    os.path.join(root, "winetagged", "f")))
+                   for bits, d, c in (("32-bit", dll, client), ("64-bit", dll64, client64))]
+    return got
+
+
+def report(got):
+    r, g = got["rounds"], got["google"]
+    shown = {name for _, name, _ in ROUNDROWS} | REFERENCES
+    missing = sorted(shown - set(r))
+    unshown = sorted(set(r) - shown)
+    if missing or unshown:
+        sys.exit("run.py: contenders not measured: %s; measured but in no row: %s"
+                 % (missing or "none", unshown or "none"))
 
     def row(name, ns, ref, refname):
         return "| %s | %.0f | %.2fx %s |" % (name, ns, ns / ref, refname)
@@ -161,61 +218,31 @@ def main():
         """The median of the per-round ratios of name to ref."""
         return statistics.median(a / b for a, b in zip(r[name], r[ref]))
 
-    def roundrow(name, what, refs):
-        return "| %s | %.0f | %s |" % (name, ns(what), ", ".join(
-            "%.2fx %s" % (ratio(what, ref), label) for ref, label in refs))
-
-    print("Machine: %s; %d files of %d bytes, warm cache.\n" % (machine(), COUNT, size + 128))
+    print("Machine: %s; %d files of %d bytes, warm cache.\n" % (machine(), COUNT,
+                                                               got["size"] + 128))
     print("| measurement | ns per call | ratio |")
     print("|---|---:|---:|")
-    limit = [("read/limit", "of the limit")]
-    for name, what in (("read: bare limit", "read/limit"),
-                       ("read: bare limit again (A/A)", "read/limit/again"),
-                       ("read: tavisk read command", "read/tavisk"),
-                       ("read: tavisk read command, code page client", "read/codepage")):
-        print(roundrow(name, what, limit))
-    # the limit with each of its four calls through two more frames: what a frame costs
-    framecost = (ns("read/limit/framed") - ns("read/limit")) / 8
-    print(roundrow("read: bare limit, each call through two more frames (%.1f ns a frame)"
-                   % framecost, "read/limit/framed", limit))
-    limit = [("read/limit/latin", "of that limit")]
-    for name, what in (("read: bare limit on the files with Latin letters", "read/limit/latin"),
-                       ("read: Latin letters, UTF-8 client", "read/latin"),
-                       ("read: Latin letters, code page client", "read/latin/codepage")):
-        print(roundrow(name, what, limit))
-    print(roundrow("read: TagLib (MPEG::File, no audio properties)", "read/taglib",
-                   [("read/taglib/tavisk", "of tavisk in the same rounds")]))
-    print(row("read: mutagen (id3.ID3)", mut, ns("read/tavisk"), "of tavisk"))
-    small = g["readbysize/tavisk/0"]
-    for i, label in enumerate(("33 KB", "100 MB", "4 GiB + 1 MiB, sparse")):
-        print(row("read a file of " + label, g["readbysize/tavisk/%d" % i], small, "of 33 KB"))
-    for kind in ("replace", "append"):
-        lim, chk = kind + "/limit", kind + "/limit/checked"
-        print(roundrow(kind + ": bare limit", lim, [(lim, "of the limit")]))
-        print(roundrow(kind + ": bare limit again (A/A)", lim + "/again", [(lim, "of the limit")]))
-        print(roundrow(kind + ": bare limit with the type check (7 calls)", chk,
-                       [(lim, "of the limit")]))
-        if chk + "/latin" in r:
-            print(roundrow(kind + ": bare limit with the type check, files with Latin letters",
-                           chk + "/latin",
-                           [(lim, "of the limit")]))
-        for name, label in (("tavisk", ""), ("codepage", ", code page client"),
-                            ("latin", ", Latin letters")):
-            # the replacing Latin writes go to files of their own, with a limit of their own
-            latinchk = chk + "/latin" if name == "latin" and chk + "/latin" in r else chk
-            print(roundrow("%s: tavisk set command%s" % (kind, label), "%s/%s" % (kind, name),
-                           [(latinchk, "of the checked limit"), (lim, "of the limit")]))
-    print(roundrow("replace: TagLib save", "replace/taglib",
-                   [("replace/taglib/tavisk", "of tavisk in the same rounds")]))
+    for label, what, refs in ROUNDROWS:
+        if what == "read/limit/framed":
+            # four calls, each through two more frames: what a frame costs
+            label += " (%.1f ns a frame)" % ((ns(what) - ns("read/limit")) / 8)
+        print("| %s | %.0f | %s |" % (label, ns(what), ", ".join(
+            "%.2fx %s" % (ratio(what, ref), words) for ref, words in refs)))
+        if what == "read/taglib":
+            print(row("read: mutagen (id3.ID3)", got["mutagen"], ns("read/tavisk"), "of tavisk"))
+            small = g["readbysize/tavisk/0"]
+            for i, size in enumerate(("33 KB", "100 MB", "4 GiB + 1 MiB, sparse")):
+                print(row("read a file of " + size, g["readbysize/tavisk/%d" % i], small,
+                          "of 33 KB"))
     ascii = g["settext/ascii/codepage"]
     print(row("title, ASCII, code page client", ascii, ascii, "of itself"))
     print(row("title, ASCII, UTF-8 client", g["settext/ascii/utf8"], ascii, "of the code page client"))
     print(row("title, Latin letters, UTF-8 client", g["settext/latin/utf8"], ascii,
               "of ASCII from a code page client"))
-    for bits, got in wine:
+    for bits, wine in got["wine"]:
         for what, label in (("read", "mp3read"), ("set", "mp3set set")):
-            if what in got:
-                cmd, bare, again = got[what]
+            if what in wine:
+                cmd, bare, again = wine[what]
                 print(row("wine, %s: bare Win32 loop for %s" % (bits, label), bare, bare,
                           "of the limit"))
                 print(row("wine, %s: the same loop again (A/A)" % bits, again, bare,
@@ -223,9 +250,18 @@ def main():
                 print(row("wine, %s: %s through the DLL" % (bits, label), cmd, bare,
                           "of the limit"))
     print("\nSystem calls per call (strace -c, start-up subtracted):\n")
-    for name, calls in (("read", rsys), ("write (replace)", wsys), ("write (append)", asys)):
+    for name, calls in got["syscalls"]:
         print("- %s: %.0f in all: %s" % (name, sum(calls.values()),
               ", ".join("%s %.0f" % kv for kv in sorted(calls.items()))))
+
+
+def main():
+    root = sys.argv[6] if len(sys.argv) > 6 else tempfile.mkdtemp(prefix="tavisk-bench-")
+    try:
+        got = measure(*sys.argv[1:6], root)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    report(got)
 
 
 if __name__ == "__main__":

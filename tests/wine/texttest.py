@@ -11,7 +11,7 @@ import unicodedata
 import unittest
 
 import winedll
-from winedll import replies, run, runfields, winpath
+from winedll import FIELDS, answers, replies, run, runfields, winpath
 
 CODEPAGES = [("C.UTF-8", "cp1252"), ("ru_RU.UTF-8", "cp1251"), ("ja_JP.UTF-8", "cp932"),
              ("zh_CN.UTF-8", "cp936"), ("ko_KR.UTF-8", "cp949"), ("zh_TW.UTF-8", "cp950")]
@@ -371,13 +371,13 @@ class texttest(winedll.scratchcase):
                 files.append(self.file("u%d.mp3" % i, b"\xff" * 200))
                 lines += [("mp3set %s %s" % (key, value)).encode("utf-8"),
                           "mp3set set " + winpath(files[-1]), "mp3read " + winpath(files[-1])]
-            got = runfields(lines, fields=base, start=[":loaddll 7.64"], env=env(lcall))
+            got = answers([":loaddll 7.64"] + list(base) + lines, env=env(lcall))
             # the model stores what the system's tables hold
             forms = winedll.codepageforms([v for _, v in cases], env(lcall))
-            self.assertEqual(3 * len(cases), len(got))
             for i, (key, value) in enumerate(cases):
                 with self.subTest(codepage=codepage, key=key, value=value):
-                    kept, done, read = got[3 * i:3 * i + 3]
+                    kept, done, read = (got[lines[3 * i]], got[lines[3 * i + 1]],
+                                        got[lines[3 * i + 2]])
                     want = stored(value, codepage, CAPACITY[key], forms)
                     self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
                     self.assertEqual(b"S:DONE", done.data)
@@ -387,7 +387,7 @@ class texttest(winedll.scratchcase):
             for value in ACCIDENTS[codepage]:
                 with self.subTest(codepage=codepage, accident=value):
                     i = cases.index(("title", value))
-                    self.assertEqual(value.encode("utf-8"), got[3 * i + 2].fields()[0])
+                    self.assertEqual(value.encode("utf-8"), got[lines[3 * i + 2]].fields()[0])
 
     def test_windowstaggerfieldsineachcodepage(self):
         # a field a Windows tagger stored in the code page reads as its letters, also
@@ -445,11 +445,11 @@ class texttest(winedll.scratchcase):
             for i, (key, sent, _) in enumerate(cases):
                 files.append(self.file("k%d.mp3" % i, b"\xff" * 200))
                 lines += [b"mp3set %s %s" % (key.encode(), sent), "mp3set set " + winpath(files[-1])]
-            got = runfields(lines, start=[":loaddll 6.35"], env=env(lcall))
+            got = answers([":loaddll 6.35"] + FIELDS + lines, env=env(lcall))
             for i, (key, sent, want) in enumerate(cases):
                 with self.subTest(codepage=codepage, key=key, sent=len(sent)):
-                    self.assertEqual(want, got[2 * i].data)
-                    self.assertEqual(b"S:DONE", got[2 * i + 1].data)
+                    self.assertEqual(want, got[lines[2 * i]].data)
+                    self.assertEqual(b"S:DONE", got[lines[2 * i + 1]].data)
                     self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
 
     def test_readingsasthewritermeantthem(self):

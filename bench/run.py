@@ -225,7 +225,7 @@ def report(got):
     for label, what, refs in ROUNDROWS:
         if what == "read/limit/framed":
             # four calls, each through two more frames: what a frame costs
-            label += " (%.1f ns a frame)" % ((ns(what) - ns("read/limit")) / 8)
+            label += " (%.1f ns a frame)" % ((ratio(what, "read/limit") - 1) * ns("read/limit") / 8)
         print("| %s | %.0f | %s |" % (label, ns(what), ", ".join(
             "%.2fx %s" % (ratio(what, ref), words) for ref, words in refs)))
         if what == "read/taglib":

@@ -280,3 +280,15 @@ TEST(savecommand, refusedtagsareleftbyteforbyte)
         EXPECT_TRUE(file == f.bytes());
     }
 }
+
+TEST(savecommand, acodepageclientstextisconvertedfromthecodepage)
+{
+    const std::string v4 = tag(4, frame(4, "TIT2", utf8("Old")), 0, 100);
+    scratchfile f(v4 + song);
+    freshmodule();
+    fillpending();
+    setreply("title Caf\xe9 cr\xe8me", textcodepage); // code page 1252's own bytes
+    pendingkept = givenall & ~giventitle;
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path(), textcodepage));
+    EXPECT_EQ(frame(4, "TIT2", utf8("Café crème")), framesof(f.bytes())[0]);
+}

@@ -24,7 +24,7 @@ import time
 import mutagen.id3 as id3
 
 import winedll
-from tagsbench import maketag, winerun
+from tagsbench import maketag, printtable, winerun
 
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
@@ -117,11 +117,7 @@ def main():
                 rows.append(("wine, %s, in place: the limit again (A/A)" % name, got[2],
                              got[2] / got[1], ""))
         print("File sizes: %d bytes of tag in place; %d bytes written anew." % (small, big))
-        print()
-        print("| measurement | ns per save | ratio | target |")
-        print("|---|---:|---:|---|")
-        for what, ns, r, target in rows:
-            print("| %s | %.0f | %.2fx | %s |" % (what, ns, r, target))
+        printtable(rows, "ns per save")
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

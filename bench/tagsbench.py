@@ -81,6 +81,15 @@ def mutagenread(root, sub):
     return best
 
 
+def printtable(rows, unit="ns per call"):
+    """The report's table: each row's measurement, nanoseconds, ratio and target."""
+    print()
+    print("| measurement | %s | ratio | target |" % unit)
+    print("|---|---:|---:|---|")
+    for what, ns, r, target in rows:
+        print("| %s | %.0f | %.2fx | %s |" % (what, ns, r, target))
+
+
 def winerun(dll, bench, what, path, n, *fields):
     """winebench's figures for what (mp3tags, mp3set save, ...) under wine: the command's, the
     bare loop's and the bare loop's again, in ns per call; None where it failed."""
@@ -135,11 +144,7 @@ def main():
                     rows.append(("wine, %s, %s: the limit again (A/A)" % (name, label), got[2],
                                  got[2] / got[1], ""))
         print("Tag sizes: %s." % ", ".join("%s %d bytes" % kv for kv in sizes.items()))
-        print()
-        print("| measurement | ns per call | ratio | target |")
-        print("|---|---:|---:|---|")
-        for what, ns, r, target in rows:
-            print("| %s | %.0f | %.2fx | %s |" % (what, ns, r, target))
+        printtable(rows)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

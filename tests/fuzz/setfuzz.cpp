@@ -6,6 +6,7 @@
 // (or load or remove one) has its path replaced by a scratch file, so the
 // fuzzer never touches anything else.
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "commands/readcmd.h"
@@ -22,6 +23,31 @@ char scratch[4096];
 bool terminated(const char *field, size_t width)
 {
     return memchr(field, 0, width) != NULL;
+}
+
+// Whether this run's file began with the ID3v2 tag, whose picture a save
+// must keep byte for byte.
+bool startedwithv2;
+const char picture[] = "APIC\0\0\0\6\0\0\0p\0\3\0x";
+
+// True if the scratch file still holds the audio whole, after an ID3v2 tag
+// where it begins with one, and the picture of a tag it began with.
+bool audiokept()
+{
+    static const char audio[] = "\xff\xfb\x90\x64 audio";
+    FILE *f = fopen(scratch, "rb");
+    if (!f)
+        return false;
+    static unsigned char all[1 << 16];
+    size_t n = fread(all, 1, sizeof all, f);
+    fclose(f);
+    size_t at = 0;
+    if (n >= 10 && memcmp(all, "ID3", 3) == 0)
+        at = 10 + ((all[6] & 0x7F) << 21 | (all[7] & 0x7F) << 14 | (all[8] & 0x7F) << 7 |
+                   (all[9] & 0x7F));
+    if (startedwithv2 && !memmem(all, at < n ? at : n, picture, sizeof picture - 1))
+        return false;
+    return at + sizeof audio - 1 <= n && memcmp(all + at, audio, sizeof audio - 1) == 0;
 }
 
 void runline(const char *line, size_t len, textmode mode)
@@ -55,6 +81,7 @@ void runline(const char *line, size_t len, textmode mode)
     check(strlen(data) <= static_cast<size_t>(readreplymax(textutf8)),
           "a reply longer than the longest a command gives");
     if (writes && strcmp(data, "S:DONE") == 0) {
+        check(audiokept(), "a write lost the audio or the picture");
         // an album not given is the one the replaced block had
         taginfo back;
         check(readtag(plainpath(scratch), back) == tagfound, "the written tag does not read");
@@ -73,12 +100,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// An ID3v2.3 tag of a title, a picture and a comment, with a little padding,
+// before the audio: a save writes it in place, or the file anew.
+static const char v2file[] = "ID3\3\0\0\0\0\0\x3c"
+                             "TIT2\0\0\0\4\0\0\0Old"
+                             "APIC\0\0\0\6\0\0\0p\0\3\0x" // the picture, as below
+                             "COMM\0\0\0\6\0\0\0eng\0c"
+                             "\0\0\0\0\0\0\0\0\0\0\0\0\0\0" // 14 bytes of padding: 60 in all
+                             "\xff\xfb\x90\x64 audio";
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    // every run starts from a file of some audio and no tag
-    if (!putfile(scratch, "\xff\xfb\x90\x64 audio", 10))
-        return 0;
     if (size == 0)
+        return 0;
+    // every run starts from a file of some audio, and with the second bit of
+    // the first byte an ID3v2 tag before it; no ID3v1 block
+    bool v2 = bytes[0] & 2;
+    startedwithv2 = v2;
+    if (!(v2 ? putfile(scratch, v2file, sizeof v2file - 1)
+             : putfile(scratch, "\xff\xfb\x90\x64 audio", 10)))
         return 0;
     textmode mode = bytes[0] & 1 ? textutf8 : textcodepage;
     const char *text = reinterpret_cast<const char *>(bytes) + 1;

@@ -78,7 +78,11 @@ void runline(const char *line, size_t len, textmode mode)
               terminated(pendingtag.album, albumwidth) && terminated(pendingtag.year, yearwidth) &&
               terminated(pendingtag.comment, commentwidth),
           "a field lost its zero byte");
-    check(strlen(data) <= static_cast<size_t>(readreplymax(textutf8)),
+    // a load of a file with an ID3v2 tag and no block replies as the tags
+    // command does, which fits the smallest buffer; every other reply is a
+    // field's, a word or a read's
+    bool loads = strncmp(sent, "load", 4) == 0;
+    check(strlen(data) < (loads ? 900 : static_cast<size_t>(readreplymax(textutf8)) + 1),
           "a reply longer than the longest a command gives");
     if (writes && strcmp(data, "S:DONE") == 0) {
         check(audiokept(), "a write lost the audio or the picture");

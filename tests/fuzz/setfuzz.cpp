@@ -79,10 +79,11 @@ void runline(const char *line, size_t len, textmode mode)
               terminated(pendingtag.comment, commentwidth),
           "a field lost its zero byte");
     // a load of a file with an ID3v2 tag and no block replies as the tags
-    // command does, which fits the smallest buffer; every other reply is a
-    // field's, a word or a read's
+    // command does, which fits the smallest buffer; an unknown keyword leaves
+    // the line as it was; every other reply is a field's, a word or a read's
     bool loads = strncmp(sent, "load", 4) == 0;
-    check(strlen(data) < (loads ? 900 : static_cast<size_t>(readreplymax(textutf8)) + 1),
+    check(strcmp(data, sent) == 0 ||
+              strlen(data) < (loads ? 900 : static_cast<size_t>(readreplymax(textutf8)) + 1),
           "a reply longer than the longest a command gives");
     if (writes && strcmp(data, "S:DONE") == 0) {
         check(audiokept(), "a write lost the audio or the picture");

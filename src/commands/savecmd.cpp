@@ -71,8 +71,11 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         // TYER holds a year alone: of a time stamp, its first four digits
         if (k == v2year && tag.major == 3 && value.length > 4 && value.text[4] == '-')
             changes[k].length = 4;
-        int rest;
-        if (k == v2track && n > 0 && (tracknumber(shown, n, &rest), rest < n)) {
+        // a new track keeps the frame's total: "/12" after it
+        int rest = n;
+        if (k == v2track && n > 0)
+            tracknumber(shown, n, &rest);
+        if (rest < n) {
             memcpy(w.track, value.text, value.length);
             memcpy(w.track + value.length, shown + rest, n - rest);
             changes[k] = {v2put, w.track, value.length + n - rest};

@@ -155,6 +155,17 @@ static void writepending(char *data, const pathname &path)
     reply(data, "S:DONE");
 }
 
+// Stores value in the text field k names at field, as a field command does:
+// whole where it fits, else cut to the entry's cut; "" empties it.
+static void storevalue(const keyentry &k, char *field, const char *value, textmode mode)
+{
+    int capacity = k.width - 1;
+    if (!*value)
+        memset(field, 0, k.width);
+    else if (!storetext(field, k.width, capacity, value, mode) && k.cut != capacity)
+        storetext(field, k.width, k.cut, value, mode);
+}
+
 // The fields of a tags reply, each cut out at its separator; the reply's
 // bytes are changed.
 static int splitfields(char *reply, char *fields[], int most)
@@ -185,37 +196,28 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
     }
     memcpy(shown, arg, len);
     tagscommand(shown, mode);
-    enum { title, artist, album, genre, track, year, comment, found, count };
-    char *fields[count];
-    if (splitfields(shown, fields, count) != count) {
+    // the reply's fields are in the order of v2field, then the tags found
+    char *fields[v2fieldcount + 1];
+    if (splitfields(shown, fields, v2fieldcount + 1) != v2fieldcount + 1) {
         free(shown);
         return false;
     }
     memset(&tag, 0, sizeof tag);
     for (const keyentry &k : keywords) {
-        if (k.key != keytext)
-            continue;
-        const char *value = fields[k.field == v2title    ? title
-                                   : k.field == v2artist ? artist
-                                   : k.field == v2album  ? album
-                                   : k.field == v2year   ? year
-                                                         : comment];
-        char *field = reinterpret_cast<char *>(&tag) + k.offset;
-        if (strcmp(value, emptyvalue) != 0 &&
-            !storetext(field, k.width, k.width - 1, value, mode) && k.cut != k.width - 1)
-            storetext(field, k.width, k.cut, value, mode);
+        const char *value = k.key == keytext ? fields[k.field] : "";
+        if (*value && strcmp(value, emptyvalue) != 0)
+            storevalue(k, reinterpret_cast<char *>(&tag) + k.offset, value, mode);
     }
-    tag.track = strcmp(fields[track], emptyvalue) == 0
-                    ? 0
-                    : static_cast<unsigned char>(getnum(fields[track]));
-    tag.genre = strcmp(fields[genre], emptyvalue) == 0 ? nogenre : genreof(fields[genre]);
+    const char *track = fields[v2track], *genre = fields[v2genre];
+    tag.track = strcmp(track, emptyvalue) == 0 ? 0 : static_cast<unsigned char>(getnum(track));
+    tag.genre = strcmp(genre, emptyvalue) == 0 ? nogenre : genreof(genre);
     // the reply: the first seven fields, as they were
     char *out = data;
-    for (int i = title; i < found; i++) {
+    for (int i = 0; i < v2fieldcount; i++) {
         size_t len = strlen(fields[i]);
-        memmove(out, fields[i], len);
+        memcpy(out, fields[i], len);
         out += len;
-        *out++ = i + 1 < found ? fieldseparator : 0;
+        *out++ = i + 1 < v2fieldcount ? fieldseparator : 0;
     }
     free(shown);
     return true;
@@ -284,11 +286,7 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
     if (k.key == keytext) {
         keepfull(k, empty ? "" : arg, mode);
         char *field = pending + k.offset;
-        int capacity = k.width - 1;
-        if (empty)
-            memset(field, 0, k.width);
-        else if (!storetext(field, k.width, capacity, arg, mode) && k.cut != capacity)
-            storetext(field, k.width, k.cut, arg, mode);
+        storevalue(k, field, empty ? "" : arg, mode);
         pendinggiven |= k.given;
         char shown[showsize(titlewidth)];
         replyshown(data, field[0] ? showtext(field, shown, mode) : emptyvalue);

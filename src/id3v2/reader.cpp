@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "numbers.h"
+
 // Windows for the calls that run at once; one that finds them all taken
 // has one of its own from the heap for that call.
 constexpr int poolsize = 4;
@@ -60,18 +62,6 @@ struct v2reader {
     int major;
 };
 
-static uint32_t plain32(const unsigned char *b)
-{
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-           static_cast<uint32_t>(b[2]) << 8 | b[3];
-}
-
-static uint32_t syncsafe32(const unsigned char *b)
-{
-    return static_cast<uint32_t>(b[0] & 0x7F) << 21 | static_cast<uint32_t>(b[1] & 0x7F) << 14 |
-           static_cast<uint32_t>(b[2] & 0x7F) << 7 | (b[3] & 0x7F);
-}
-
 // Reads the window at file offset at, up to the tag's end. Returns false if
 // the file delivers nothing there.
 static bool fill(v2reader &r, int64_t at)
@@ -113,11 +103,6 @@ static int unsync(unsigned char *b, int n)
     return out;
 }
 
-static bool idchar(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // True if a frame, the padding or the end of the tag begins at at, as far
 // as the window shows; a place outside the window is given the benefit.
 static bool landsonframe(const v2reader &r, int64_t at)
@@ -132,12 +117,6 @@ static bool landsonframe(const v2reader &r, int64_t at)
     return b[0] == 0 || (idchar(b[0]) && idchar(b[1]) && idchar(b[2]) && idchar(b[3]));
 }
 
-// A frame's ID as one number, its letters big-endian.
-constexpr uint32_t idof(const char *id, int n)
-{
-    return n == 0 ? 0 : idof(id, n - 1) << 8 | static_cast<unsigned char>(id[n - 1]);
-}
-
 // The IDs of the shown frames, in the order of v2field; v2.2's and the
 // others'. Compared as numbers: a frame of every tag passes through here.
 static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3), idof("TCO", 3),
@@ -145,8 +124,7 @@ static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3),
 static const uint32_t v3ids[] = {idof("TIT2", 4), idof("TPE1", 4), idof("TALB", 4), idof("TCON", 4),
                                  idof("TRCK", 4), idof("TYER", 4), idof("COMM", 4)};
 
-// The field a frame's ID shows, or -1.
-static int fieldof(const unsigned char *id, int major)
+int v2fieldof(const unsigned char *id, int major)
 {
     uint32_t n = static_cast<uint32_t>(id[0]) << 16 | id[1] << 8 | id[2];
     const uint32_t *ids = v2ids;
@@ -181,10 +159,7 @@ static bool hastext(unsigned char encoding, const unsigned char *b, int n)
     return false;
 }
 
-// Where the text of a comment begins in b (its encoding byte first, then
-// the language and the description), or -1 if the description is not empty
-// or never ends.
-static int commenttext(const unsigned char *b, int n)
+int v2commenttext(const unsigned char *b, int64_t n)
 {
     constexpr int languagesize = 3;
     int at = 1 + languagesize;
@@ -206,7 +181,7 @@ static void keepframe(v2text &t, int k, const unsigned char *b, int n)
     if (n < 1 || b[0] > 3)
         return;
     int at = 1;
-    if (k == v2comment && (at = commenttext(b, n)) < 0)
+    if (k == v2comment && (at = v2commenttext(b, n)) < 0)
         return;
     if (!hastext(b[0], b + at, n - at))
         return;
@@ -251,7 +226,7 @@ static void readframes(v2reader &r, int64_t at, v2tag &tag)
         int64_t end = at + hdr + size;
         if (size == 0 || end > r.tagend)
             return; // damaged: keep what was read before
-        int k = fieldof(h, r.major);
+        int k = v2fieldof(h, r.major);
         bool skip = r.major == 3 && (flags & (v3compressed | v3encrypted));
         skip = skip || (r.major == 4 && (flags & (v4compressed | v4encrypted)));
         if (k >= 0 && tag.fields[k].length == 0 && !skip) {

@@ -50,3 +50,14 @@ void readv2tag(rawfile f, v2tag &tag);
 // from a file, the bytes past n taken for the end of the file; n below 2
 // GiB. Unsynchronisation is undone in place: bytes may change.
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag);
+
+// The field a frame's ID shows (v2field), or -1: the IDs read above, TDRC
+// the year's too; id holds 3 characters in v2.2 (major 2), else 4. A
+// comment is the field's only where its description is empty (see
+// v2commenttext).
+int v2fieldof(const unsigned char *id, int major);
+
+// Where the text of a comment's content of n bytes begins (its encoding byte
+// first, then the language and the description), or -1 if the description
+// is not empty or never ends.
+int v2commenttext(const unsigned char *content, int64_t n);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../platform/codepage.h"
+#include "numbers.h"
 
 // Flags of the tag header, and of an extended header.
 constexpr unsigned char unsyncflag = 0x80, extendedflag = 0x40, experimentalflag = 0x20,
@@ -18,39 +19,6 @@ constexpr unsigned v4known = 0x704F, v4packed = 0x004C, v4unsync = 0x0002;
 
 constexpr int frameheadersize = 10;
 constexpr int languagesize = 3;
-
-static uint32_t plain32(const unsigned char *b)
-{
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-           static_cast<uint32_t>(b[2]) << 8 | b[3];
-}
-
-static uint32_t syncsafe32(const unsigned char *b)
-{
-    return static_cast<uint32_t>(b[0]) << 21 | static_cast<uint32_t>(b[1]) << 14 |
-           static_cast<uint32_t>(b[2]) << 7 | b[3];
-}
-
-static bool syncsafe(const unsigned char *b)
-{
-    return ((b[0] | b[1] | b[2] | b[3]) & 0x80) == 0;
-}
-
-static void putplain32(unsigned char *b, uint32_t n)
-{
-    b[0] = static_cast<unsigned char>(n >> 24);
-    b[1] = static_cast<unsigned char>(n >> 16);
-    b[2] = static_cast<unsigned char>(n >> 8);
-    b[3] = static_cast<unsigned char>(n);
-}
-
-static void putsyncsafe32(unsigned char *b, uint32_t n)
-{
-    b[0] = static_cast<unsigned char>(n >> 21 & 0x7F);
-    b[1] = static_cast<unsigned char>(n >> 14 & 0x7F);
-    b[2] = static_cast<unsigned char>(n >> 7 & 0x7F);
-    b[3] = static_cast<unsigned char>(n & 0x7F);
-}
 
 v2verdict v2lookheader(const unsigned char *h, int64_t *total)
 {
@@ -92,49 +60,9 @@ int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount])
     return room;
 }
 
-constexpr uint32_t idof(const char *id)
-{
-    return static_cast<uint32_t>(static_cast<unsigned char>(id[0])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(id[1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(id[2])) << 8 |
-           static_cast<unsigned char>(id[3]);
-}
-
 // The IDs written for each field, in the order of v2field.
 static const char *const fieldids[v2fieldcount] = {"TIT2", "TPE1", "TALB", "TCON",
                                                    "TRCK", "TYER", "COMM"};
-
-// The field a frame's ID belongs to, or -1; a comment's is decided by its
-// description (see emptydescription).
-static int fieldofid(uint32_t id)
-{
-    if (id == idof("TDRC"))
-        return v2year;
-    for (int k = 0; k < v2fieldcount; k++)
-        if (id == idof(fieldids[k]))
-            return k;
-    return -1;
-}
-
-static bool idchar(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// True if the content of a comment frame (n bytes) has an empty description.
-static bool emptydescription(const unsigned char *c, int64_t n)
-{
-    int64_t at = 1 + languagesize;
-    if (n < at)
-        return false;
-    if (c[0] == 1 || c[0] == 2) {
-        if (at + 2 <= n &&
-            ((c[at] == 0xFF && c[at + 1] == 0xFE) || (c[at] == 0xFE && c[at + 1] == 0xFF)))
-            at += 2;
-        return at + 2 <= n && c[at] == 0 && c[at + 1] == 0;
-    }
-    return at < n && c[at] == 0;
-}
 
 // True if each character of the UTF-8 text has an ISO-8859-1 form that the
 // code page reads as the same character, so that every reader of the frame,
@@ -297,11 +225,11 @@ v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change chan
         unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
         bool packed = flags & (major == 4 ? v4packed : v3packed);
         bool unsynced = major == 4 && (flags & v4unsync);
-        int k = fieldofid(plain32(h));
+        int k = v2fieldof(h, major);
         bool changing = k >= 0 && changes[k].action != v2keep;
         if (changing && (packed || unsynced)) // not even its description can be read
             return packed ? v2packed : v2unsynced;
-        if (changing && k == v2comment && !emptydescription(content, size))
+        if (changing && k == v2comment && v2commenttext(content, size) < 0)
             changing = false;
         if (changing && (flags & ~(major == 4 ? v4known : v3known)))
             return v2unknown;

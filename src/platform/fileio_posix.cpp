@@ -231,11 +231,7 @@ rawswap rawreplace(rawnewfile *n, const pathname &path)
     int fd = n->fd;
     n->fd = -1;
     // a rename is one step: the name holds the old file or the new, whole
-    if (filecalls.close(fd) != 0 && errno != EINTR) {
-        rawdiscard(n);
-        return swapnone;
-    }
-    if (!name || filecalls.rename(n->name, name) != 0) {
+    if (rawclose(fd) != 0 || !name || filecalls.rename(n->name, name) != 0) {
         rawdiscard(n);
         return swapnone;
     }

@@ -284,18 +284,16 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
     wchar_t *name = foundname(path, wide);
     const wchar_t *opened = name ? longform(name, full) : NULL;
     DWORD error = ERROR_INVALID_NAME;
+    int len = opened ? lstrlenW(opened) : 0, folder = opened ? folderlength(opened) : 0;
     if (opened) {
-        int len = lstrlenW(opened);
-        SIZE_T bytes =
-            sizeof(rawnewfile) + (len + 1 + folderlength(opened) + newnamelen) * sizeof(wchar_t);
+        SIZE_T bytes = sizeof(rawnewfile) + (len + 1 + folder + newnamelen) * sizeof(wchar_t);
         n = static_cast<rawnewfile *>(HeapAlloc(GetProcessHeap(), 0, bytes));
         error = ERROR_NOT_ENOUGH_MEMORY;
     }
     if (n) {
         n->original = reinterpret_cast<wchar_t *>(n + 1);
-        memcpy(n->original, opened, (lstrlenW(opened) + 1) * sizeof(wchar_t));
-        n->name = n->original + lstrlenW(opened) + 1;
-        int folder = folderlength(opened);
+        memcpy(n->original, opened, (len + 1) * sizeof(wchar_t));
+        n->name = n->original + len + 1;
         memcpy(n->name, opened, folder * sizeof(wchar_t));
         n->h = INVALID_HANDLE_VALUE;
         n->attributes = info.dwFileAttributes;
@@ -347,27 +345,20 @@ rawswap rawreplace(rawnewfile *n, const pathname &)
         rawdiscard(n);
         return swapnone;
     }
-    rawswap result = swapdone;
-    if (!ReplaceFileW(n->original, n->name, NULL, REPLACEFILE_IGNORE_MERGE_ERRORS, NULL, NULL)) {
-        DWORD error = GetLastError();
-        result = swapnone;
-        // without a backup name this one means the original is gone already:
-        // the new file is the only copy, and is put in its place by name
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-            result = MoveFileExW(n->name, n->original, 0) ? swapdone : swapstrayed;
-            if (result == swapstrayed) {
-                HeapFree(GetProcessHeap(), 0, n);
-                SetLastError(error);
-                return result;
-            }
-        }
-        if (result == swapnone) {
-            rawdiscard(n);
-            SetLastError(error);
-            return result;
-        }
+    if (ReplaceFileW(n->original, n->name, NULL, REPLACEFILE_IGNORE_MERGE_ERRORS, NULL, NULL)) {
+        HeapFree(GetProcessHeap(), 0, n);
+        return swapdone;
     }
+    DWORD error = GetLastError();
+    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        rawdiscard(n); // keeps the last error
+        return swapnone;
+    }
+    // without a backup name this one means the original is gone already:
+    // the new file is the only copy, put in its place by name, else kept
+    rawswap result = MoveFileExW(n->name, n->original, 0) ? swapdone : swapstrayed;
     HeapFree(GetProcessHeap(), 0, n);
+    SetLastError(error);
     return result;
 }
 

@@ -73,16 +73,24 @@ TEST(savetag, failuresleavethefileasitwas)
 
 TEST(savetag, aseconddiskrefusalleavesthepartitsays)
 {
-    // the tag goes in part-way and the disk then refuses its undo too
+    // the tag goes in part-way and the disk then refuses its undo too; a
+    // longer title moves only the artist's frame, so it is written in place
     std::string file = roomy + song;
     scratchfile f(file);
-    pendingtitle("New");
+    pendingtitle("A title of some length");
     cutwritesafter(12);
     EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
     clearfaults();
     EXPECT_EQ("the disk refused the write and its undo; part of the new tag is in the file",
               setreply("why"));
-    EXPECT_TRUE(file.substr(12) == f.bytes().substr(12));
+    // the 12 bytes from the first that changed, and no other
+    std::string after = f.bytes();
+    ASSERT_EQ(file.size(), after.size());
+    size_t lo = 0;
+    while (lo < file.size() && file[lo] == after[lo])
+        lo++;
+    EXPECT_LT(lo, roomy.size());
+    EXPECT_TRUE(file.substr(lo + 12) == after.substr(lo + 12));
 }
 
 TEST(savetag, afilethatgrowsduringthecopyisleftalone)

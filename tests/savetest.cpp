@@ -66,6 +66,29 @@ std::string v4frames()
            frame(4, "COMM", comment("", "Modal"));
 }
 
+// The frames in the order of a tag written anew: those of other programs
+// first, as they were, then the shown ones (the fields' IDs, a comment whose
+// description is empty), as they were among themselves.
+std::vector<std::string> shownlast(const std::vector<std::string> &frames)
+{
+    static const char *const shown[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "TDRC"};
+    auto isshown = [](const std::string &f) {
+        for (const char *id : shown)
+            if (f.compare(0, 4, id) == 0)
+                return true;
+        // a comment's description, in ISO-8859-1 or UTF-8, is empty
+        return f.compare(0, 4, "COMM") == 0 && f.size() > 14 && f[10] != 1 && f[14] == 0;
+    };
+    std::vector<std::string> out;
+    for (const auto &f : frames)
+        if (!isshown(f))
+            out.push_back(f);
+    for (const auto &f : frames)
+        if (isshown(f))
+            out.push_back(f);
+    return out;
+}
+
 // The frames of before with those at the given places put in their stead.
 std::vector<std::string> with(std::vector<std::string> frames,
                               const std::vector<std::pair<size_t, std::string>> &changes)
@@ -81,28 +104,34 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
 {
     const std::string v3 = tag(3, v3frames(), 0, 400), v4 = tag(4, v4frames(), 0, 400);
     const std::vector<std::string> f3 = framesof(v3), f4 = framesof(v4);
+    // a change that moves a frame of another program writes the file anew,
+    // the shown frames last; one that does not is written in place
+    const bool inplace = false, anew = true;
     const struct {
         const char *line;
         const std::string &file;
         std::vector<std::string> frames;
+        bool anew;
     } cases[] = {
-        {"title New Title", v3, with(f3, {{0, frame(3, "TIT2", latin("New Title"))}})},
-        {"title Café", v3, with(f3, {{0, frame(3, "TIT2", latin("Caf\xe9"))}})},
+        {"title New Title", v3, with(f3, {{0, frame(3, "TIT2", latin("New Title"))}}), anew},
+        {"title Café", v3, with(f3, {{0, frame(3, "TIT2", latin("Caf\xe9"))}}), anew},
         {"title 日本", v3,
-         with(f3, {{0, frame(3, "TIT2", std::string("\1\xff\xfe\xe5\x65\x2c\x67", 7))}})},
-        {"title 日本", v4, with(f4, {{0, frame(4, "TIT2", utf8("日本"))}})},
-        {"title Blue in Green", v3, f3},
-        {"artist Miles Davis", v3, f3}, // the same text in UTF-16 stays
-        {"year 1959", v4, f4},          // a time stamp of that year stays
-        {"year 1960", v4, with(f4, {{4, frame(4, "TDRC", utf8("1960"))}})},
-        {"year 1960", v3, with(f3, {{6, frame(3, "TYER", latin("1960"))}})},
-        {"year 1961-02-03", v3, with(f3, {{6, frame(3, "TYER", latin("1961"))}})},
-        {"year 1961-02-03", v4, with(f4, {{4, frame(4, "TDRC", utf8("1961-02-03"))}})},
-        {"track 3", v3, f3},
-        {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}})},
-        {"genre Jazz", v3, f3},
-        {"genre Rock", v3, with(f3, {{4, frame(3, "TCON", latin("Rock"))}})},
-        {"comment Fast", v3, with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}})},
+         with(f3, {{0, frame(3, "TIT2", std::string("\1\xff\xfe\xe5\x65\x2c\x67", 7))}}), anew},
+        {"title 日本", v4, with(f4, {{0, frame(4, "TIT2", utf8("日本"))}}), anew},
+        {"title Blue in Green", v3, f3, inplace},
+        {"artist Miles Davis", v3, f3, inplace}, // the same text in UTF-16 stays
+        {"year 1959", v4, f4, inplace},          // a time stamp of that year stays
+        {"year 1960", v4, with(f4, {{4, frame(4, "TDRC", utf8("1960"))}}), inplace},
+        {"year 1960", v3, with(f3, {{6, frame(3, "TYER", latin("1960"))}}), inplace},
+        {"year 1961-02-03", v3, with(f3, {{6, frame(3, "TYER", latin("1961"))}}), inplace},
+        {"year 1961-02-03", v4, with(f4, {{4, frame(4, "TDRC", utf8("1961-02-03"))}}), inplace},
+        {"track 3", v3, f3, inplace},
+        {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}}), inplace},
+        {"genre Jazz", v3, f3, inplace},
+        {"genre Rock", v3, with(f3, {{4, frame(3, "TCON", latin("Rock"))}}), anew},
+        // the last frame: nothing after it moves
+        {"comment Fast", v3, with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}}),
+         inplace},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -120,9 +149,11 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         pendingkept = givenall & ~mark;
         EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
         std::string after = f.bytes();
-        EXPECT_EQ(c.frames, framesof(after));
-        EXPECT_EQ(c.file.size() + song.size() + 128, after.size()); // in place, and a block
-        EXPECT_TRUE(song == after.substr(c.file.size(), song.size()));
+        EXPECT_EQ(c.anew ? shownlast(c.frames) : c.frames, framesof(after));
+        size_t size = c.anew ? v2size(after) : c.file.size();
+        EXPECT_EQ(c.anew, size != c.file.size());
+        EXPECT_EQ(size + song.size() + 128, after.size()); // a block added
+        EXPECT_TRUE(song == after.substr(size, song.size()));
         EXPECT_EQ(c.file.substr(0, 6), after.substr(0, 6)); // version and flags
     }
 }
@@ -146,11 +177,12 @@ TEST(savecommand, nullduplicatesandfieldswithoutaframe)
     setreply("comment three");
     pendingkept = givenyear | giventrack | givengenre;
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + s.path()));
-    const std::vector<std::string> want = {frame(3, "TIT2", latin("New")), f[3],
-                                           frame(3, "COMM", std::string("\0eng\0three", 10)), f[5],
+    // the iTunes comment moves: the file is written anew, the shown frames last
+    const std::vector<std::string> want = {f[5], frame(3, "TIT2", latin("New")), f[3],
+                                           frame(3, "COMM", std::string("\0eng\0three", 10)),
                                            frame(3, "TALB", latin("First Album"))};
     EXPECT_EQ(want, framesof(s.bytes()));
-    EXPECT_EQ(v3.size() + song.size() + 128, s.bytes().size());
+    EXPECT_TRUE(song == s.bytes().substr(v2size(s.bytes()), song.size()));
 }
 
 TEST(savecommand, afilewithoutanid3v2taggetstheblockalone)
@@ -177,6 +209,7 @@ TEST(savecommand, atagthatdoesnotfitiswrittenanew)
     std::string after = f.bytes();
     std::vector<std::string> want = framesof(v4);
     want[0] = frame(4, "TIT2", utf8(title));
+    want = shownlast(want);
     EXPECT_EQ(want, framesof(after));
     size_t size = v2size(after);
     size_t frames = 0;
@@ -205,17 +238,36 @@ TEST(savecommand, loadthensaveleaveseverybyte)
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
     EXPECT_TRUE(file == f.bytes());
 
-    // one field changed: its frame and its bytes of the block, nothing else
+    // a shorter title moves the picture: the file is written anew once, the
+    // shown frames after the others; the title's bytes of the block change
     EXPECT_EQ("Green", setreply("title Green"));
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    std::string want = file;
-    std::string title = frame(3, "TIT2", latin("Green"));
-    std::string old = frame(3, "TIT2", latin("Blue in Green"));
-    want.replace(10, old.size(), title);
-    want.insert(10 + v3frames().size() - old.size() + title.size(), old.size() - title.size(),
-                '\0');
-    want.replace(v3.size() + song.size() + 3, 30, std::string("Green") + std::string(25, '\0'));
-    EXPECT_TRUE(want == f.bytes());
+    std::string first = f.bytes();
+    std::vector<std::string> frames = framesof(v3);
+    frames[0] = frame(3, "TIT2", latin("Green"));
+    EXPECT_EQ(shownlast(frames), framesof(first));
+    size_t size = v2size(first);
+    EXPECT_TRUE(song == first.substr(size, song.size()));
+    std::string block = file.substr(file.size() - 128);
+    block.replace(3, 30, std::string("Green") + std::string(25, '\0'));
+    EXPECT_TRUE(block == first.substr(size + song.size()));
+
+    // and every save after it fits in place: only the shown frames' bytes
+    // and the block's change, never those of the picture or the others
+    EXPECT_EQ("Blue in Green", setreply("title Blue in Green"));
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    std::string second = f.bytes();
+    ASSERT_EQ(first.size(), second.size());
+    frames[0] = frame(3, "TIT2", latin("Blue in Green"));
+    EXPECT_EQ(shownlast(frames), framesof(second));
+    size_t others = 0;
+    for (const auto &x : framesof(first))
+        others += x.compare(0, 4, "APIC") == 0 || x.compare(0, 4, "PRIV") == 0 ||
+                          (x.compare(0, 4, "COMM") == 0 && x[14] != 0)
+                      ? x.size()
+                      : 0;
+    EXPECT_TRUE(first.substr(0, 10 + others) == second.substr(0, 10 + others));
+    EXPECT_TRUE(first.substr(size, song.size()) == second.substr(size, song.size()));
 }
 
 TEST(savecommand, loadofatagwithoutblockrepliesasthetagscommand)

@@ -38,9 +38,8 @@ static const char *const sentences[] = {
     "the new file could not be written to the disk",
     "the file changed while tavisk copied it",
     "the system refused to put the new file in the old one's place",
-    "the file was taken away and its new form kept as .tavisk-*.tmp in its folder",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failstrayed + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failunswapped + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
@@ -115,7 +114,7 @@ void whyreply(char *data)
 {
     unsigned value = threadslot();
     unsigned f = value & ((1u << fieldshift) - 1);
-    if (f > failstrayed)
+    if (f > failunswapped)
         f = failnone;
     strcpy(data, sentences[f]);
     if (f != failnotgiven)

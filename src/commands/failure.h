@@ -37,8 +37,7 @@ enum failure {
     failnonew,
     failunflushed,
     failchanged,
-    failunswapped,
-    failstrayed
+    failunswapped
 };
 
 // Notes f as this thread's last failure; for failnotgiven, fields are the

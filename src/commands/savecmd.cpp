@@ -129,9 +129,6 @@ static void notesavefailure(const saveoutcome &done)
     case saveunswapped:
         notefailure(failunswapped);
         break;
-    case savestrayed:
-        notefailure(failstrayed);
-        break;
     default:
         notefailure(failleftpart);
         break;

@@ -4,12 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-// The bytes moved by one read and one write of a copy.
-constexpr int copychunk = 64 * 1024;
-
 constexpr int64_t paddingmax = 64 * 1024;
 
-int64_t newpadding(int64_t after)
+// The padding a tag written anew gets: 1 KiB, and a thousandth of the bytes
+// after the tag, up to 64 KiB, so that the next few changes fit in place.
+static int64_t newpadding(int64_t after)
 {
     int64_t padding = 1024 + after / 1000;
     return padding < paddingmax ? padding : paddingmax;
@@ -21,195 +20,135 @@ static saveoutcome outcome(saveresult result, writeresult write = writedone,
     return {result, write, verdict};
 }
 
-// A close that fails after a whole write says so.
-static saveoutcome closed(rawfile f, saveoutcome done)
+static saveoutcome rewritten(rewriteresult r)
 {
-    if (rawclose(f) != 0 && done.result == savedone)
-        return {savewrite, writeunclosed, v2ok};
-    return done;
-}
-
-// The file with no ID3v2 tag: the block alone, as writetag writes it.
-static saveoutcome blockonly(rawfile f, const taginfo &tag, bool keepalbum)
-{
-    blockplace place;
-    writeresult r = findplace(f, &place);
-    if (r == writedone) {
-        tagblock block;
-        placedblock(place, tag, keepalbum, block);
-        r = putblock(f, place, block);
-    }
-    return closed(f, r == writedone ? outcome(savedone) : outcome(savewrite, r));
-}
-
-// Writes the n bytes at bytes at offset 0 of f. Returns the bytes written,
-// -1 where the positioning was refused.
-static int64_t writeatstart(rawfile f, const unsigned char *bytes, int64_t n)
-{
-    if (rawseekto(f, 0) != 0)
-        return -1;
-    int64_t done = 0;
-    while (done < n) {
-        int part = n - done < copychunk ? static_cast<int>(n - done) : copychunk;
-        int put = rawwrite(f, bytes + done, part);
-        if (put > 0)
-            done += put;
-        if (put != part)
-            break;
-    }
-    return done;
-}
-
-// The tag written over the old one, then the block; the one written first is
-// put back from old if the second fails.
-static saveoutcome inplace(rawfile f, const unsigned char *old, const unsigned char *tag,
-                           int64_t total, const blockplace &place, const tagblock &block)
-{
-    bool same = memcmp(old, tag, total) == 0;
-    if (!same) {
-        int64_t put = writeatstart(f, tag, total);
-        if (put != total) {
-            bool undone = put <= 0 || writeatstart(f, old, put) == put;
-            return outcome(undone ? savewrite : saveleftpart, writerefused);
-        }
-    }
-    writeresult r = rawseekto(f, place.pos) == place.pos ? putblock(f, place, block) : writerefused;
-    if (r == writedone)
+    switch (r) {
+    case rewritedone:
         return outcome(savedone);
-    bool undone = same || writeatstart(f, old, total) == total;
-    if (r == writeleftpart || !undone)
-        return outcome(saveleftpart, r == writeleftpart ? r : writerefused);
-    return outcome(savewrite, r);
+    case rewriteleftpart:
+        return outcome(saveleftpart, writeleftpart);
+    case rewriteunread:
+        return outcome(savewrite, writeunread);
+    case rewritenomemory:
+        return outcome(savenomemory);
+    case rewritenonew:
+        return outcome(savenonew);
+    case rewriteunflushed:
+        return outcome(saveunflushed);
+    case rewritechanged:
+        return outcome(savechanged);
+    case rewriteunswapped:
+        return outcome(saveunswapped);
+    default:
+        return outcome(savewrite, writerefused);
+    }
 }
 
-// Copies the bytes of f from from to to into g through buffer.
-static bool copybytes(rawfile f, rawfile g, int64_t from, int64_t to, unsigned char *buffer)
+// The tag (room bytes in *made, its length bytes made of old) written anew
+// with the shown frames after the others and its padding, into f's new
+// file. f is closed on every path.
+static saveoutcome anew(rawfile f, const pathname &path, const unsigned char *old, int64_t total,
+                        const v2change changes[v2fieldcount], unsigned char **made, int64_t room,
+                        const rewritetail &tail)
 {
-    if (rawseekto(f, from) != from)
-        return false;
-    for (int64_t at = from; at < to;) {
-        int part = to - at < copychunk ? static_cast<int>(to - at) : copychunk;
-        if (rawread(f, buffer, part) != part || rawwrite(g, buffer, part) != part)
-            return false;
-        at += part;
+    int64_t length;
+    bool moved;
+    if (v2rebuild(old, total, changes, v2ownedlast, *made, room, &length, &moved) != v2ok) {
+        rawclose(f); // the walk that read it in place reads it so too
+        return outcome(saverefused, writedone, v2damaged);
     }
-    return true;
-}
-
-// The file written anew: the tag of made bytes and its padding (room for it
-// after made in tag), the bytes of f from total up to the block, the block;
-// then in the original's place. f is closed on every path.
-static saveoutcome anew(rawfile f, const pathname &path, unsigned char *made, int64_t length,
-                        int64_t total, const blockplace &place, const tagblock &block)
-{
-    int64_t size = length + newpadding(place.pos - total);
-    // the tag with its padding, and the copy's buffer
-    unsigned char *tag = static_cast<unsigned char *>(malloc(size + copychunk));
-    rawstamp stamp;
-    saveoutcome failed = outcome(savenomemory);
-    rawnewfile *n = NULL;
-    if (tag && rawstampof(f, &stamp) != 0)
-        failed = outcome(savewrite, writeunread);
-    else if (tag && !(n = rawcreatebeside(path, f)))
-        failed = outcome(savenonew);
-    if (!n) {
-        free(tag);
-        rawclose(f);
-        return failed;
+    int64_t size = length + newpadding(tail.pos - total);
+    if (size > room) {
+        unsigned char *more = static_cast<unsigned char *>(realloc(*made, size));
+        if (!more) {
+            rawclose(f);
+            return outcome(savenomemory);
+        }
+        *made = more;
     }
-    memcpy(tag, made, length);
-    v2settotal(tag, length, size);
-    unsigned char *buffer = tag + size;
-    rawfile g = rawnewhandle(n);
-    saveoutcome done = outcome(savedone);
-    if (writeatstart(g, tag, size) != size || !copybytes(f, g, total, place.pos, buffer) ||
-        rawwrite(g, &block, tagsize) != tagsize)
-        done = outcome(savewrite, writerefused);
-    else if (rawflush(g) != 0)
-        done = outcome(saveunflushed);
-    free(tag);
-    rawstamp now;
-    if (done.result == savedone &&
-        (rawstampof(f, &now) != 0 || now.size != stamp.size || now.written != stamp.written))
-        done = outcome(savechanged);
-    // the original is let go only now, for the swap: Windows swaps no open file
-    rawclose(f);
-    if (done.result != savedone) {
-        rawdiscard(n);
-        return done;
-    }
-    rawswap swap = rawreplace(n, path);
-    return outcome(swap == swapdone ? savedone : swap == swapnone ? saveunswapped : savestrayed);
+    v2settotal(*made, length, size);
+    return rewritten(rewriteanew(f, path, *made, size, total, tail));
 }
 
 saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
                     void *context)
 {
-    rawfile f = rawopenwrite(path);
+    pathcoding coding;
+    rawfile f = rawopenwrite(path, &coding);
     if (f == rawnone)
         return outcome(savewrite, writeunopened);
+    // the new file and the swap take the name the open found
+    pathname named = {path.bytes, path.length, coding};
     unsigned char h[v2headersize];
     int got = rawread(f, h, v2headersize);
-    if (got < 0) {
-        rawclose(f);
-        return outcome(savewrite, writeunread);
-    }
     int64_t total = 0;
     v2verdict verdict = got == v2headersize ? v2lookheader(h, &total) : v2absent;
-    if (verdict == v2absent)
-        return blockonly(f, tag, keepalbum);
-    if (verdict != v2ok) {
-        rawclose(f);
-        return outcome(saverefused, writedone, verdict);
+    unsigned char *old = NULL, *made = NULL;
+    saveoutcome done = outcome(savedone);
+    if (got < 0)
+        done = outcome(savewrite, writeunread);
+    else if (verdict != v2ok && verdict != v2absent)
+        done = outcome(saverefused, writedone, verdict);
+    else if (verdict == v2ok && !(old = static_cast<unsigned char *>(malloc(total))))
+        done = outcome(savenomemory);
+    if (old) {
+        memcpy(old, h, v2headersize);
+        int rest = static_cast<int>(total - v2headersize);
+        if (rawread(f, old + v2headersize, rest) != rest)
+            done = outcome(saverefused, writedone, v2damaged); // the tag runs past the file
     }
-    unsigned char *old = static_cast<unsigned char *>(malloc(total));
-    if (!old) {
-        rawclose(f);
-        return outcome(savenomemory);
-    }
-    memcpy(old, h, v2headersize);
-    if (rawread(f, old + v2headersize, static_cast<int>(total - v2headersize)) !=
-        total - v2headersize) {
+    if (done.result != savedone) {
         free(old);
         rawclose(f);
-        return outcome(saverefused, writedone, v2damaged); // the tag runs past the file
+        return done;
     }
-    v2tag shown;
-    readv2bytes(old, total, shown); // unsynchronised tags are refused: old is left as read
     v2change changes[v2fieldcount];
-    for (v2change &c : changes)
-        c = {v2keep, NULL, 0};
-    decide(shown, changes, context);
-    int64_t room = v2roomfor(total, changes);
-    unsigned char *made = static_cast<unsigned char *>(malloc(room));
-    int64_t length = 0;
-    saveoutcome done = outcome(savenomemory);
     blockplace place;
     writeresult r = writedone;
-    if (made)
-        verdict = v2rebuild(old, total, changes, made, room, &length);
-    if (!made) {
-        rawclose(f);
-    } else if (verdict != v2ok) {
+    int64_t room = 0, length = 0;
+    bool moved = false;
+    if (old) {
+        v2tag shown;
+        readv2bytes(old, total, shown); // unsynchronised tags are refused: old is left as read
+        for (v2change &c : changes)
+            c = {v2keep, NULL, 0};
+        decide(shown, changes, context);
+        room = v2roomfor(total, changes);
+        made = static_cast<unsigned char *>(malloc(room));
+        verdict = made ? v2rebuild(old, total, changes, v2inplace, made, room, &length, &moved)
+                       : v2ok;
+    }
+    if (old && !made)
+        done = outcome(savenomemory);
+    else if (verdict != v2ok && verdict != v2absent)
         done = outcome(saverefused, writedone, verdict);
-        rawclose(f);
-    } else if ((r = findplace(f, &place)) != writedone) {
+    else if ((r = findplace(f, &place)) != writedone)
         done = outcome(savewrite, r);
-        rawclose(f);
-    } else if (place.pos < total) { // the block would lie inside the tag
+    else if (place.pos < total) // the block would lie inside the tag
         done = outcome(saverefused, writedone, v2damaged);
-        rawclose(f);
-    } else {
+    if (done.result == savedone) {
         tagblock block;
         placedblock(place, tag, keepalbum, block);
-        if (length <= total) {
+        rewritetail tail = {place.pos, reinterpret_cast<const unsigned char *>(&place.old),
+                            place.present == tagfound ? tagsize : 0,
+                            reinterpret_cast<const unsigned char *>(&block), tagsize};
+        // In place only where no frame of another program moves: the bytes
+        // written then hold the shown frames and padding alone, and a kill
+        // midway can never tear a picture. Else the file is written anew
+        // with the shown frames last, so that the saves after it fit so.
+        if (!old) {
+            done = rewritten(rewriteput(f, tail));
+        } else if (length <= total && !moved) {
             v2settotal(made, length, total);
-            done = closed(f, inplace(f, old, made, total, place, block));
+            done = rewritten(rewriteinplace(f, old, made, total, tail));
         } else {
-            done = anew(f, path, made, length, total, place, block);
+            done = anew(f, named, old, total, changes, &made, room, tail);
+            f = rawnone;
         }
     }
     free(made);
     free(old);
+    if (f != rawnone && rawclose(f) != 0 && done.result == savedone)
+        done = outcome(savewrite, writeunclosed);
     return done;
 }

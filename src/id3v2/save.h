@@ -1,6 +1,7 @@
 // save.h - a tag written where players look: the ID3v2 tag's frames and the ID3v1 block
 #pragma once
 
+#include "../platform/rewrite.h"
 #include "../tag/writer.h"
 #include "writer.h"
 
@@ -14,8 +15,6 @@ enum saveresult {
     saveunflushed, // the new file could not be made whole on the disk; deleted again
     savechanged,   // the file changed while it was copied; the new file deleted again
     saveunswapped, // the system refused the new file the original's place; deleted again
-    savestrayed,   // the system took the original away and kept the new file under its
-                   // own name (".tavisk-...tmp" in the same folder): the only copy
     saveleftpart   // a write failed and so did its undo: the file holds part of the change
 };
 
@@ -30,24 +29,20 @@ struct saveoutcome {
 // until save returns.
 typedef void (*v2decider)(const v2tag &tag, v2change changes[v2fieldcount], void *context);
 
-// The padding a tag written anew gets: 1 KiB, and a thousandth of the bytes
-// after the tag, up to 64 KiB, so that the next few changes fit in place.
-int64_t newpadding(int64_t after);
-
 // Writes tag as the ID3v1 block at the end of the file path names, as
 // writetag does (keepalbum alike), and, where the file begins with an
 // ID3v2.3 or ID3v2.4 tag, makes that tag's frames say what decide asks
 // (see v2rebuild); a file without an ID3v2 tag gets the block alone. The
 // file is opened once, as writetag opens it, and held so until the end.
-// Where the new tag fits in the old one's bytes (frames and padding) it is
-// written over them, and the block after it; a failed second write undoes
-// the first from the bytes held in memory. Else the file is written anew
-// beside the original (see rawcreatebeside): the new tag with newpadding,
-// every byte after the old tag up to the block copied through a fixed
-// buffer, the block; flushed; the original's stamp checked against the one
-// it had when the copy began; then put in the original's place (rawreplace). On
-// every failure but saveleftpart, savestrayed and an unclosed write the
-// original is byte for byte as it was, and no new file is left behind.
-// Memory: the old and the new tag, and the copy buffer.
+// Where the new tag fits in the old one's bytes (frames and padding) and
+// no frame of another program moves, it is written over them, then the
+// block (see rewriteinplace): an interruption between the two leaves the
+// new ID3v2 tag and the old block, both whole. Else the file is written
+// anew (see rewriteanew) with the shown frames after all the others, and
+// padding of 1 KiB and a thousandth of the bytes after the tag (64 KiB at
+// most), so that the next saves fit in place. On every failure but
+// saveleftpart and an unclosed write the original is byte for byte as it
+// was, and no new file is left behind.
+// Memory: the old and the new tag, and rewriteanew's copy buffer.
 saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
                     void *context);

@@ -196,8 +196,89 @@ static int64_t framesstart(const unsigned char *old, int64_t total, v2verdict *v
     return at + size;
 }
 
+// One frame of the walk: its header, its content's size, and what the
+// rewrite does with it.
+struct walked {
+    const unsigned char *h;
+    int64_t size;
+    int field;     // the v2field it shows, or -1: a frame tavisk does not own
+    bool changing; // its field changes: it is replaced or left out
+};
+
+// Steps from the frame at *at of old (total bytes) to the next into *w.
+// Returns 1 with a frame, 0 at the padding or the end, or -1 with why the
+// frame cannot be rewritten in *verdict.
+static int walkframe(const unsigned char *old, int64_t total, int64_t *at,
+                     const v2change changes[v2fieldcount], walked *w, v2verdict *verdict)
+{
+    int major = old[3];
+    if (*at >= total || old[*at] == 0)
+        return 0;
+    const unsigned char *h = old + *at;
+    *verdict = v2damaged;
+    if (*at + frameheadersize > total || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
+        !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
+        return -1;
+    int64_t size = major == 4 ? syncsafe32(h + 4) : plain32(h + 4);
+    if (size == 0 || *at + frameheadersize + size > total)
+        return -1;
+    const unsigned char *content = h + frameheadersize;
+    unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
+    bool packed = flags & (major == 4 ? v4packed : v3packed);
+    bool unsynced = major == 4 && (flags & v4unsync);
+    int k = v2fieldof(h, major);
+    bool changing = k >= 0 && changes[k].action != v2keep;
+    if (changing && (packed || unsynced)) { // not even its description can be read
+        *verdict = packed ? v2packed : v2unsynced;
+        return -1;
+    }
+    // a comment with a description (iTunNORM and the like) is no comment
+    if (k == v2comment && (packed || unsynced || v2commenttext(content, size) < 0)) {
+        k = -1;
+        changing = false;
+    }
+    if (changing && (flags & ~(major == 4 ? v4known : v3known))) {
+        *verdict = v2unknown;
+        return -1;
+    }
+    *w = {h, size, k, changing};
+    *at += frameheadersize + size;
+    return 1;
+}
+
+// True if the n bytes at bytes are all zero.
+static bool allzero(const unsigned char *bytes, int64_t n)
+{
+    static const unsigned char zeros[256] = {};
+    for (; n >= static_cast<int64_t>(sizeof zeros); bytes += sizeof zeros, n -= sizeof zeros)
+        if (memcmp(bytes, zeros, sizeof zeros) != 0)
+            return false;
+    return memcmp(bytes, zeros, n) == 0;
+}
+
+// Puts the frame w at out + *n as the rewrite asks: a kept frame as it is,
+// the first frame of a field to put as the new one, any other of a changing
+// field not at all. Returns true if its bytes went in as they were.
+static bool putwalked(const walked &w, const v2change changes[v2fieldcount], int major,
+                      bool done[v2fieldcount], unsigned char *out, int64_t *n)
+{
+    if (!w.changing) {
+        memcpy(out + *n, w.h, frameheadersize + w.size);
+        *n += frameheadersize + w.size;
+        return true;
+    }
+    if (changes[w.field].action == v2put && !done[w.field]) {
+        unsigned char language[languagesize] = {'e', 'n', 'g'};
+        if (w.field == v2comment && w.size >= 1 + languagesize)
+            memcpy(language, w.h + frameheadersize + 1, languagesize);
+        *n += putframe(out + *n, w.field, changes[w.field], major, language);
+        done[w.field] = true;
+    }
+    return false;
+}
+
 v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
-                    unsigned char *out, int64_t room, int64_t *made)
+                    v2order order, unsigned char *out, int64_t room, int64_t *made, bool *moved)
 {
     int64_t ignored;
     v2verdict verdict = total >= v2headersize ? v2lookheader(old, &ignored) : v2damaged;
@@ -206,50 +287,37 @@ v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change chan
     if (ignored != total || room < v2roomfor(total, changes))
         return v2damaged;
     int major = old[3];
-    int64_t at = framesstart(old, total, &verdict);
-    if (at == 0)
+    int64_t start = framesstart(old, total, &verdict);
+    if (start == 0)
         return verdict;
-    memcpy(out, old, at);
-    int64_t n = at;
+    memcpy(out, old, start);
+    int64_t n = start, at = start;
     bool done[v2fieldcount] = {};
-    unsigned char language[languagesize] = {'e', 'n', 'g'};
-    while (at < total && old[at] != 0) {
-        const unsigned char *h = old + at;
-        if (at + frameheadersize > total || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
-            !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
-            return v2damaged;
-        int64_t size = major == 4 ? syncsafe32(h + 4) : plain32(h + 4);
-        if (size == 0 || at + frameheadersize + size > total)
-            return v2damaged;
-        const unsigned char *content = h + frameheadersize;
-        unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
-        bool packed = flags & (major == 4 ? v4packed : v3packed);
-        bool unsynced = major == 4 && (flags & v4unsync);
-        int k = v2fieldof(h, major);
-        bool changing = k >= 0 && changes[k].action != v2keep;
-        if (changing && (packed || unsynced)) // not even its description can be read
-            return packed ? v2packed : v2unsynced;
-        if (changing && k == v2comment && v2commenttext(content, size) < 0)
-            changing = false;
-        if (changing && (flags & ~(major == 4 ? v4known : v3known)))
-            return v2unknown;
-        if (!changing) {
-            memcpy(out + n, h, frameheadersize + size);
-            n += frameheadersize + size;
-        } else if (changes[k].action == v2put && !done[k]) {
-            if (k == v2comment && size >= 1 + languagesize)
-                memcpy(language, content + 1, languagesize);
-            n += putframe(out + n, k, changes[k], major, language);
-            done[k] = true;
-        }
-        at += frameheadersize + size;
+    *moved = false;
+    walked w;
+    int step;
+    // first pass: every frame in its place, or, with v2ownedlast, the frames
+    // of other programs alone; then the shown ones after them
+    while ((step = walkframe(old, total, &at, changes, &w, &verdict)) == 1) {
+        if (order == v2ownedlast && w.field >= 0)
+            continue;
+        bool there = w.h - old == n;
+        if (putwalked(w, changes, major, done, out, &n) && !there && w.field < 0)
+            *moved = true;
     }
-    for (int64_t i = at; i < total; i++)
-        if (old[i] != 0)
-            return v2damaged;
+    if (step < 0)
+        return verdict;
+    if (!allzero(old + at, total - at))
+        return v2damaged;
+    for (int64_t from = start; order == v2ownedlast;) {
+        if (walkframe(old, total, &from, changes, &w, &verdict) != 1)
+            break;
+        if (w.field >= 0)
+            putwalked(w, changes, major, done, out, &n);
+    }
     for (int k = 0; k < v2fieldcount; k++) {
         if (changes[k].action == v2put && !done[k]) {
-            memcpy(language, "eng", languagesize);
+            unsigned char language[languagesize] = {'e', 'n', 'g'};
             n += putframe(out + n, k, changes[k], major, language);
         }
     }

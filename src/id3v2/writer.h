@@ -48,26 +48,34 @@ v2verdict v2lookheader(const unsigned char *h, int64_t *total);
 // The most bytes v2rebuild may make from a tag of total bytes and changes.
 int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount]);
 
+// Where v2rebuild puts the frames of the fields it shows: v2inplace in the
+// place of the field's first frame, as the tag had them; v2ownedlast after
+// every other frame, in the order the tag had them, so that later changes
+// of the shown fields never move another program's frame (a picture).
+enum v2order { v2inplace, v2ownedlast };
+
 // Makes in out (room bytes, v2roomfor at least) the tag old (total bytes, as
 // v2lookheader measured them) with changes made to the frames of each field:
 // title TIT2, artist TPE1, album TALB, genre TCON, track TRCK, year TYER
 // (v2.3) or TDRC (v2.4), where either ID counts as the year's, and comment
 // the COMM frames whose description is empty (one whose description is not,
 // iTunNORM and the like, is no comment). A changed frame takes the place of
-// the field's first frame, or comes after the last frame where the field has
-// none: v2.3 text as ISO-8859-1 where every character has that form and the
-// code page reads it alike, else UTF-16 with a byte order mark; v2.4 text as
-// UTF-8; a comment keeps its language ("eng" for a new one). The header,
-// the extended header and every other frame are copied byte for byte, in
-// their order. Returns v2ok with the bytes made (header and frames, no
-// padding) in *made; the header's size is left as old's, for v2settotal.
+// the field's first frame as order says, or comes after the last frame
+// where the field has none: v2.3 text as ISO-8859-1 where every character
+// has that form and the code page reads it alike, else UTF-16 with a byte
+// order mark; v2.4 text as UTF-8; a comment keeps its language ("eng" for a
+// new one). The header, the extended header and every other frame are
+// copied byte for byte, in their order. Returns v2ok with the bytes made
+// (header and frames, no padding) in *made, and in *moved whether a frame
+// of another program lies elsewhere in out than in old; the header's size
+// is left as old's, for v2settotal.
 // Refuses, out undefined, a tag whose frames do not fill it cleanly (each
 // whole, then only zero bytes), and any verdict of v2lookheader; and a frame
 // of a field to change (also one to drop) that is unsynchronised (v2unsynced),
 // compressed, encrypted or grouped (v2packed), or that has a flag this writer
 // does not know (v2unknown); an extended header with a checksum (v2checksum).
 v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
-                    unsigned char *out, int64_t room, int64_t *made);
+                    v2order order, unsigned char *out, int64_t room, int64_t *made, bool *moved);
 
 // Makes the tag in out, made bytes from v2rebuild, total bytes long: the
 // bytes past made become padding (zero), the header's size and, in v2.3, the

@@ -18,8 +18,11 @@ rawfile rawopenread(const pathname &path);
 // Windows other processes may go on reading and deleting the file but not
 // writing it, and a file that another process has open for writing is
 // refused. Returns rawnone on failure, and for a directory, a device, a pipe
-// or a console, which are left untouched.
-rawfile rawopenwrite(const pathname &path);
+// or a console, which are left untouched. Where found is given, *found is
+// the reading of path's bytes that named the file (a code page name that
+// Windows found only as UTF-8 is pathutf8): the one rawcreatebeside and
+// rawreplace must be given, so that the name swapped is the name opened.
+rawfile rawopenwrite(const pathname &path, pathcoding *found = 0);
 
 // What rawseekend returns when it cannot position the file.
 constexpr int64_t seekbeforestart = -1; // the file is shorter than -offset
@@ -68,9 +71,13 @@ int rawstampof(rawfile f, rawstamp *stamp);
 struct rawnewfile;
 
 // Creates an empty file in the folder of the file path names (opened as
-// original), under a name that no file there has and that begins with
-// ".tavisk-" (on Windows also hidden), open for writing by this call alone;
-// on POSIX systems it takes the original's mode. Returns NULL on failure
+// original; path's coding is taken as it is), open for writing by this call
+// alone, that no process killed before rawreplace leaves behind where the
+// system allows: on Windows a hidden ".tavisk-XXXXXXXX.tmp" marked to be
+// deleted when its handle closes, on Linux a file without a name until the
+// swap (else such a name, made with O_EXCL and locked while it is written).
+// On POSIX systems it takes the original's mode, and its owner and group
+// where the system lets this process give them. Returns NULL on failure
 // (rawlasterror says why: a folder that cannot be written is rawreadonly).
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original);
 
@@ -80,21 +87,28 @@ rawfile rawnewhandle(const rawnewfile *n);
 
 // What rawreplace did.
 enum rawswap {
-    swapdone,   // the new file has the original's name; the original is gone
-    swapnone,   // nothing changed: the new file is deleted, the original as it was
-    swapstrayed // the system took the original away and could not put the new
-                // file in its place: the new file keeps its own name, and the
-                // only copy of the file's bytes is there
+    swapdone, // the new file has the original's name; the original is gone
+    swapnone  // nothing changed: the new file is deleted, the original as it was
 };
 
-// Closes the new file and puts it in the place of the file path names (which
-// must be closed on Windows), in one step: Windows' ReplaceFileW keeps the
-// original's attributes, security and creation time, a POSIX rename keeps
-// the mode set at creation. n is freed whatever the result.
+// Puts the new file in the place of the file path names (which must be
+// closed on Windows) by one rename over it, so that at no instant is the
+// name without a whole file, old or new. Before it the new file takes what
+// users see of the original: on Windows its attributes and creation time
+// (a read-only attribute once the new file has the name), on POSIX systems
+// the mode and owner of rawcreatebeside. Not carried: the security
+// descriptor (the new file takes its folder's, as any file made there) and
+// alternate data streams. On POSIX systems the folder is flushed after the
+// rename. n is freed whatever the result.
 rawswap rawreplace(rawnewfile *n, const pathname &path);
 
 // Closes and deletes the new file, and frees n.
 void rawdiscard(rawnewfile *n);
+
+// Deletes the new files (rawcreatebeside's names) in the folder of the file
+// path names that no process holds open: those of saves that were killed or
+// crashed. Returns how many it deleted. Never a file another name's.
+int rawsweep(const pathname &path);
 
 // Why an open of this layer failed, as far as a script can act on it.
 enum rawerror {

@@ -1,12 +1,14 @@
 // fileio_posix.cpp - the raw-byte file layer on POSIX systems
 #include "fileio.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,8 +76,11 @@ static bool isregular(int fd)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-rawfile rawopenwrite(const pathname &path)
+rawfile rawopenwrite(const pathname &path, pathcoding *found)
 {
+    // the bytes are the name: both readings are one
+    if (found)
+        *found = path.coding;
     // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular file
     // is written, and the flag means nothing to one
     rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
@@ -164,14 +169,80 @@ int rawstampof(rawfile f, rawstamp *stamp)
     return 0;
 }
 
+// The new file: its descriptor, and the name it has in the folder. A file
+// made unnamed (O_TMPFILE) is given its name only at the swap, so that a
+// process killed before it leaves nothing behind.
 struct rawnewfile {
     int fd;
+    bool unnamed;
     char name[PATH_MAX];
 };
 
 // Told apart from every other new file of this process, and of others by
 // the process number and the clock.
 static std::atomic<unsigned> newserial;
+
+static const char newprefix[] = ".tavisk-";
+constexpr int newprefixlen = sizeof newprefix - 1;
+constexpr int newhexlen = 8;
+
+// Puts a fresh name of the new file's form in the folder of folder bytes of
+// name into n->name. Returns false where it would be too long.
+static bool freshname(rawnewfile *n, const char *name, int folder)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned tag = static_cast<unsigned>(getpid()) * 2654435761u ^
+                   static_cast<unsigned>(now.tv_nsec) ^ newserial.fetch_add(1) << 20;
+    int len = snprintf(n->name, sizeof n->name, "%.*s%s%08x.tmp", folder, name, newprefix, tag);
+    return len >= 0 && len < static_cast<int>(sizeof n->name);
+}
+
+// The folder of name, "." for a name without one, into room.
+static const char *folderof(const char *name, int folder, char (&room)[PATH_MAX])
+{
+    if (folder == 0)
+        return ".";
+    memcpy(room, name, folder);
+    room[folder] = 0;
+    return room;
+}
+
+// Opens the new file in the folder of name: unnamed where the file system
+// can, else under a fresh name that no file there has (O_EXCL). Returns the
+// descriptor, or -1 with errno set.
+static int opennew(rawnewfile *n, const char *name, int folder)
+{
+    char room[PATH_MAX];
+    int fd;
+#ifdef O_TMPFILE
+    // the name is given through /proc at the swap; without /proc there is no way to
+    if (access("/proc/self/fd", X_OK) == 0) {
+        do
+            fd = filecalls.open(folderof(name, folder, room), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        // a file system without unnamed files says so in one of these
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+            n->unnamed = fd >= 0;
+            return fd;
+        }
+    }
+#endif
+    n->unnamed = false;
+    constexpr int tries = 16;
+    for (int i = 0; i < tries; i++) {
+        if (!freshname(n, name, folder)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        do
+            fd = filecalls.open(n->name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
 
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
@@ -187,36 +258,31 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         errno = ENOMEM;
         return NULL;
     }
-    constexpr int tries = 16;
-    for (int i = 0; i < tries; i++) {
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned tag = static_cast<unsigned>(getpid()) * 2654435761u ^
-                       static_cast<unsigned>(now.tv_nsec) ^ newserial.fetch_add(1) << 20;
-        int len = snprintf(n->name, sizeof n->name, "%.*s.tavisk-%08x.tmp", folder, name, tag);
-        if (len < 0 || len >= static_cast<int>(sizeof n->name)) {
-            errno = ENAMETOOLONG;
-            break;
-        }
-        // O_EXCL: a name that some file has already is never opened
-        do
-            n->fd = filecalls.open(n->name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        while (n->fd < 0 && errno == EINTR);
-        if (n->fd >= 0) {
-            if (fchmod(n->fd, st.st_mode & 07777) == 0)
-                return n;
-            int error = errno;
-            rawdiscard(n);
-            errno = error;
-            return NULL;
-        }
-        if (errno != EEXIST)
-            break;
+    n->name[0] = 0;
+    n->fd = opennew(n, name, folder);
+    if (n->fd < 0) {
+        int error = errno;
+        free(n);
+        errno = error;
+        return NULL;
     }
-    int error = errno;
-    free(n);
-    errno = error;
-    return NULL;
+    // held while it is written: rawsweep takes only files nobody holds
+    flock(n->fd, LOCK_EX | LOCK_NB);
+    // the owner first: a change of owner clears the set-id bits of the mode.
+    // Only root may give a file away; anyone else's new file stays theirs
+    if (fchown(n->fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+        int error = errno;
+        rawdiscard(n);
+        errno = error;
+        return NULL;
+    }
+    if (fchmod(n->fd, st.st_mode & 07777) != 0) {
+        int error = errno;
+        rawdiscard(n);
+        errno = error;
+        return NULL;
+    }
+    return n;
 }
 
 rawfile rawnewhandle(const rawnewfile *n)
@@ -224,29 +290,114 @@ rawfile rawnewhandle(const rawnewfile *n)
     return n->fd;
 }
 
+// Gives the unnamed new file a fresh name in the folder of name. Returns
+// false, errno set, where the system refuses.
+static bool givename(rawnewfile *n, const char *name)
+{
+    const char *slash = strrchr(name, '/');
+    int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
+    char fdname[32];
+    snprintf(fdname, sizeof fdname, "/proc/self/fd/%d", n->fd);
+    constexpr int tries = 16;
+    for (int i = 0; i < tries; i++) {
+        if (!freshname(n, name, folder)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        if (linkat(AT_FDCWD, fdname, AT_FDCWD, n->name, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    n->name[0] = 0;
+    return false;
+}
+
+// Makes the rename that just put a file into name's folder reach the disk:
+// a power cut after it then never brings back the old name's old file.
+static void flushfolder(const char *name)
+{
+    const char *slash = strrchr(name, '/');
+    int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
+    char room[PATH_MAX];
+    int fd = filecalls.open(folderof(name, folder, room), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // the rename is done whatever this says; there is nothing to undo
+    rawflush(fd);
+    filecalls.close(fd);
+}
+
 rawswap rawreplace(rawnewfile *n, const pathname &path)
 {
     char copy[PATH_MAX];
     const char *name = zeroended(path, copy);
-    int fd = n->fd;
-    n->fd = -1;
     // a rename is one step: the name holds the old file or the new, whole
-    if (rawclose(fd) != 0 || !name || filecalls.rename(n->name, name) != 0) {
+    if (!name || (n->unnamed && !givename(n, name)) || filecalls.rename(n->name, name) != 0) {
         rawdiscard(n);
         return swapnone;
     }
+    n->name[0] = 0; // the name is the original's now
+    int fd = n->fd;
     free(n);
+    // the data reached the disk before the rename; a close can fail no more
+    rawclose(fd);
+    flushfolder(name);
     return swapdone;
 }
 
 void rawdiscard(rawnewfile *n)
 {
     int error = errno;
+    if (n->name[0])
+        unlink(n->name);
     if (n->fd >= 0)
         filecalls.close(n->fd);
-    unlink(n->name);
     free(n);
     errno = error;
+}
+
+// True if name (without its folder) has the form of a new file's name.
+static bool newfilename(const char *name)
+{
+    if (strncmp(name, newprefix, newprefixlen) != 0)
+        return false;
+    for (int i = 0; i < newhexlen; i++)
+        if (!strchr("0123456789abcdef", name[newprefixlen + i]) || !name[newprefixlen + i])
+            return false;
+    return strcmp(name + newprefixlen + newhexlen, ".tmp") == 0;
+}
+
+int rawsweep(const pathname &path)
+{
+    char copy[PATH_MAX], room[PATH_MAX], stray[PATH_MAX];
+    const char *name = zeroended(path, copy);
+    if (!name)
+        return 0;
+    const char *slash = strrchr(name, '/');
+    int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
+    DIR *d = opendir(folderof(name, folder, room));
+    if (!d)
+        return 0;
+    int removed = 0;
+    for (dirent *e = readdir(d); e; e = readdir(d)) {
+        if (!newfilename(e->d_name))
+            continue;
+        int len = snprintf(stray, sizeof stray, "%.*s%s", folder, name, e->d_name);
+        if (len < 0 || len >= static_cast<int>(sizeof stray))
+            continue;
+        // a save still at work holds its file locked; a killed one held it no more
+        int fd = open(stray, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlink(stray) == 0)
+            removed++;
+        close(fd);
+    }
+    closedir(d);
+    return removed;
 }
 
 rawerror rawlasterror()

@@ -134,16 +134,19 @@ static bool hashighbyte(const pathname &path)
     return false;
 }
 
-static rawfile openexisting(const pathname &path, DWORD access, DWORD share)
+static rawfile openexisting(const pathname &path, DWORD access, DWORD share, pathcoding *found)
 {
     HANDLE h = openname(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, access, share);
+    *found = path.coding;
     // A client that sent UTF-8 without saying so: looked up once more, but
     // only where the code page's reading names no file at all. A file that
     // exists and refuses (access denied, a sharing violation) is the answer.
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (path.coding == pathcodepage &&
-        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path))
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && hashighbyte(path)) {
         h = openname(path, CP_UTF8, access, share);
+        *found = pathutf8;
+    }
     return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
 }
 
@@ -154,15 +157,18 @@ static HANDLE handleof(rawfile f)
 
 rawfile rawopenread(const pathname &path)
 {
-    return openexisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    pathcoding found;
+    return openexisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        &found);
 }
 
-rawfile rawopenwrite(const pathname &path)
+rawfile rawopenwrite(const pathname &path, pathcoding *found)
 {
+    pathcoding coding;
     // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
     // nobody writes into it while the block goes in
-    rawfile f =
-        openexisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    rawfile f = openexisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             found ? found : &coding);
     // NUL, CON, a pipe: opened, they swallow the block and report success
     if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
         CloseHandle(handleof(f));
@@ -241,7 +247,9 @@ int rawstampof(rawfile f, rawstamp *stamp)
 // full and in the form longform makes, in one heap block after the record.
 struct rawnewfile {
     HANDLE h;
-    DWORD attributes; // the original's, for the new file once it is whole
+    DWORD attributes;     // the original's, for the new file once it is whole
+    FILETIME created;     // the original's creation time, likewise
+    bool deleteonclose;   // the system will delete the new file when h closes
     wchar_t *original;
     wchar_t *name;
 };
@@ -249,21 +257,9 @@ struct rawnewfile {
 // What is put after the folder of the original: ".tavisk-" and eight hex
 // digits, ".tmp", and the zero.
 static const wchar_t newprefix[] = L".tavisk-";
-constexpr int newnamelen = 8 + 8 + 4;
-
-// The original's name as rawopenwrite found it: in the code page, or as
-// UTF-8 where the code page's reading names no file, into wide.
-static wchar_t *foundname(const pathname &path, namebuf &wide)
-{
-    wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
-    if (path.coding == pathcodepage && hashighbyte(path) &&
-        (!name || GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES)) {
-        release(wide);
-        wide.heap = NULL;
-        name = widename(path, CP_UTF8, wide);
-    }
-    return name;
-}
+constexpr int newprefixlen = sizeof newprefix / sizeof newprefix[0] - 1;
+constexpr int newhexlen = 8;
+constexpr int newnamelen = newprefixlen + newhexlen + 4;
 
 // The length of the folder part of name, its last separator included.
 static int folderlength(const wchar_t *name)
@@ -274,6 +270,15 @@ static int folderlength(const wchar_t *name)
     return n;
 }
 
+// Marks the open file h to be deleted when its last handle closes, or takes
+// the mark off. Returns false where the system refuses.
+static bool markdelete(HANDLE h, bool on)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = on;
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -281,12 +286,13 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         return NULL;
     namebuf wide = {}, full = {};
     rawnewfile *n = NULL;
-    wchar_t *name = foundname(path, wide);
+    // the name the original was opened by (rawopenwrite's found coding)
+    wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
     const wchar_t *opened = name ? longform(name, full) : NULL;
     DWORD error = ERROR_INVALID_NAME;
     int len = opened ? lstrlenW(opened) : 0, folder = opened ? folderlength(opened) : 0;
     if (opened) {
-        SIZE_T bytes = sizeof(rawnewfile) + (len + 1 + folder + newnamelen) * sizeof(wchar_t);
+        SIZE_T bytes = sizeof(rawnewfile) + (len + 1 + folder + newnamelen + 1) * sizeof(wchar_t);
         n = static_cast<rawnewfile *>(HeapAlloc(GetProcessHeap(), 0, bytes));
         error = ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -297,19 +303,21 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         memcpy(n->name, opened, folder * sizeof(wchar_t));
         n->h = INVALID_HANDLE_VALUE;
         n->attributes = info.dwFileAttributes;
+        n->created = info.ftCreationTime;
         static volatile LONG serial;
         constexpr int tries = 16;
         for (int i = 0; i < tries && n->h == INVALID_HANDLE_VALUE; i++) {
             unsigned tag = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^
                            static_cast<unsigned>(InterlockedIncrement(&serial)) << 20;
             wchar_t *at = n->name + folder;
-            memcpy(at, newprefix, (sizeof newprefix / sizeof newprefix[0] - 1) * sizeof(wchar_t));
-            at += sizeof newprefix / sizeof newprefix[0] - 1;
-            for (int k = 7; k >= 0; k--)
+            memcpy(at, newprefix, newprefixlen * sizeof(wchar_t));
+            at += newprefixlen;
+            for (int k = newhexlen - 1; k >= 0; k--)
                 *at++ = L"0123456789abcdef"[tag >> (4 * k) & 0xF];
             memcpy(at, L".tmp", 5 * sizeof(wchar_t));
-            // CREATE_NEW: a name that some file has already is never opened
-            n->h = CreateFileW(n->name, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW,
+            // CREATE_NEW: a name that some file has already is never opened;
+            // no sharing: rawsweep cannot delete it while it is written
+            n->h = CreateFileW(n->name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW,
                                FILE_ATTRIBUTE_HIDDEN, NULL);
             error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -318,6 +326,11 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         if (n->h == INVALID_HANDLE_VALUE) {
             HeapFree(GetProcessHeap(), 0, n);
             n = NULL;
+        } else {
+            // a process killed from here on leaves nothing: its handle's
+            // close deletes the file. Where the system cannot mark it,
+            // rawsweep takes the file after a kill
+            n->deleteonclose = markdelete(n->h, true);
         }
     }
     release(full);
@@ -332,44 +345,110 @@ rawfile rawnewhandle(const rawnewfile *n)
     return reinterpret_cast<rawfile>(n->h);
 }
 
+// Deletes the closed file name, clearing a read-only attribute that refuses
+// it. Returns false where it is still there.
+static bool deletename(const wchar_t *name)
+{
+    if (DeleteFileW(name))
+        return true;
+    return GetLastError() == ERROR_ACCESS_DENIED &&
+           SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(name);
+}
+
 rawswap rawreplace(rawnewfile *n, const pathname &)
 {
-    // made hidden while it was written, it takes the original's attributes
-    // now: ReplaceFileW would give them, wine's rename would not
+    // Made hidden while it was written, it takes the original's attributes
+    // and creation time now, through its own handle: a rename carries none
+    // of them. A read-only attribute waits for the rename, which it would
+    // refuse, and so would a clean-up's delete
     FILE_BASIC_INFO basic = {};
-    basic.FileAttributes = n->attributes ? n->attributes : FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(n->h, FileBasicInfo, &basic, sizeof basic);
-    HANDLE h = n->h;
-    n->h = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(h)) {
+    DWORD attributes = n->attributes & ~FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    basic.CreationTime.LowPart = n->created.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(n->created.dwHighDateTime);
+    // the mark must go before the close, or the close deletes the file
+    if (!SetFileInformationByHandle(n->h, FileBasicInfo, &basic, sizeof basic) ||
+        (n->deleteonclose && !markdelete(n->h, false))) {
         rawdiscard(n);
         return swapnone;
     }
-    if (ReplaceFileW(n->original, n->name, NULL, REPLACEFILE_IGNORE_MERGE_ERRORS, NULL, NULL)) {
-        HeapFree(GetProcessHeap(), 0, n);
-        return swapdone;
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        rawdiscard(n); // keeps the last error
+    n->deleteonclose = false;
+    HANDLE h = n->h;
+    n->h = INVALID_HANDLE_VALUE;
+    // a rename over the original is one step, under wine too (one rename()
+    // there; ReplaceFileW is several, with an instant when neither file has
+    // the name). It needs the new file closed: no handle shares it
+    if (!CloseHandle(h) ||
+        !MoveFileExW(n->name, n->original, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        rawdiscard(n);
         return swapnone;
     }
-    // without a backup name this one means the original is gone already:
-    // the new file is the only copy, put in its place by name, else kept
-    rawswap result = MoveFileExW(n->name, n->original, 0) ? swapdone : swapstrayed;
+    // the bytes have the name now; a read-only attribute the original had
+    // can follow. Should the system refuse it, the file is whole and
+    // visible, only writable
+    if (n->attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(n->original, n->attributes);
     HeapFree(GetProcessHeap(), 0, n);
-    SetLastError(error);
-    return result;
+    return swapdone;
 }
 
 void rawdiscard(rawnewfile *n)
 {
     DWORD error = GetLastError();
-    if (n->h != INVALID_HANDLE_VALUE)
+    if (n->h != INVALID_HANDLE_VALUE) {
+        // marked or not, the file goes: marked now if it was not
+        bool marked = n->deleteonclose || markdelete(n->h, true);
         CloseHandle(n->h);
-    DeleteFileW(n->name);
+        if (!marked)
+            deletename(n->name);
+    } else {
+        deletename(n->name);
+    }
     HeapFree(GetProcessHeap(), 0, n);
     SetLastError(error);
+}
+
+// True if name (without its folder) has the form of a new file's name.
+static bool newfilename(const wchar_t *name)
+{
+    for (int i = 0; i < newprefixlen; i++)
+        if (name[i] != newprefix[i])
+            return false;
+    for (int i = newprefixlen; i < newprefixlen + newhexlen; i++)
+        if (!((name[i] >= L'0' && name[i] <= L'9') || (name[i] >= L'a' && name[i] <= L'f')))
+            return false;
+    return lstrcmpW(name + newprefixlen + newhexlen, L".tmp") == 0;
+}
+
+int rawsweep(const pathname &path)
+{
+    namebuf wide = {}, full = {}, each = {};
+    wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
+    const wchar_t *opened = name ? longform(name, full) : NULL;
+    int folder = opened ? folderlength(opened) : 0, removed = 0;
+    wchar_t *pattern = opened ? roomfor(each, folder + newnamelen + 1) : NULL;
+    WIN32_FIND_DATAW found;
+    HANDLE search = INVALID_HANDLE_VALUE;
+    if (pattern) {
+        memcpy(pattern, opened, folder * sizeof(wchar_t));
+        memcpy(pattern + folder, L".tavisk-*.tmp", 14 * sizeof(wchar_t));
+        search = FindFirstFileW(pattern, &found);
+    }
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !newfilename(found.cFileName))
+            continue;
+        memcpy(pattern + folder, found.cFileName, (newnamelen + 1) * sizeof(wchar_t));
+        // a save at work holds its file shared with nobody: the delete is
+        // refused, and so is the attribute change before a second try
+        if (deletename(pattern))
+            removed++;
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    release(each);
+    release(full);
+    release(wide);
+    return removed;
 }
 
 rawerror rawlasterror()

@@ -3,17 +3,8 @@
 
 #include <string.h>
 
+#include "../platform/rewrite.h"
 #include "reader.h"
-
-// Puts back what a short write disturbed: an appended block is cut off, a
-// replaced one gets its old bytes again, exactly as they were read. Returns
-// false where the system refuses that too: there is nothing left to try.
-static bool undowrite(rawfile f, const blockplace &place)
-{
-    if (place.present != tagfound)
-        return rawtruncate(f, place.pos) == 0;
-    return rawseekend(f, -tagsize) == place.pos && rawwrite(f, &place.old, tagsize) == tagsize;
-}
 
 // Closes f; a close that fails turns a result of done into writeunclosed.
 static writeresult finish(rawfile f, writeresult result)
@@ -49,10 +40,12 @@ void placedblock(const blockplace &place, const taginfo &tag, bool keepalbum, ta
 
 writeresult putblock(rawfile f, const blockplace &place, const tagblock &block)
 {
-    int put = rawwrite(f, &block, tagsize);
-    if (put == tagsize)
-        return writedone;
-    return put <= 0 || undowrite(f, place) ? writerefused : writeleftpart;
+    // an appended block is cut off again, a replaced one written back
+    rewritetail tail = {place.pos, reinterpret_cast<const unsigned char *>(&place.old),
+                        place.present == tagfound ? tagsize : 0,
+                        reinterpret_cast<const unsigned char *>(&block), tagsize};
+    rewriteresult r = rewriteput(f, tail);
+    return r == rewritedone ? writedone : r == rewriterefused ? writerefused : writeleftpart;
 }
 
 // Opens the file for writing and finds the block's place, or fails with the

@@ -16,7 +16,8 @@ namespace
 
 // The frames of a tag, each whole, walked as the format says (a model of
 // its own: the writer is not asked).
-std::vector<std::string> framesof(const unsigned char *t, size_t n)
+std::vector<std::string> framesof(const unsigned char *t, size_t n,
+                                  std::vector<size_t> *offsets = NULL)
 {
     std::vector<std::string> frames;
     int major = t[3];
@@ -34,6 +35,8 @@ std::vector<std::string> framesof(const unsigned char *t, size_t n)
         if (at + size > n)
             break;
         frames.push_back(std::string(reinterpret_cast<const char *>(t + at), size));
+        if (offsets)
+            offsets->push_back(at);
         at += size;
     }
     return frames;
@@ -129,6 +132,69 @@ std::string valueof(const uint8_t *b, size_t n)
     return out;
 }
 
+// The frames of a field tavisk owns, and those of no field, each in order.
+std::vector<std::string> ofowner(const std::vector<std::string> &frames, const v2change *changes,
+                                 bool owned)
+{
+    std::vector<std::string> out;
+    for (const std::string &f : untouched(frames, changes))
+        if ((fieldof(f) >= 0) == owned)
+            out.push_back(f);
+    return out;
+}
+
+// The rewrite of old in order, checked against the model of the format.
+void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
+                  const std::string *values, v2order order)
+{
+    int64_t room = v2roomfor(total, changes);
+    std::vector<unsigned char> out(room + 64);
+    int64_t made = 0;
+    bool moved = true;
+    if (v2rebuild(old, total, changes, order, out.data(), room, &made, &moved) != v2ok)
+        return;
+    check(made >= 10 && made <= room, "made outside its room");
+    v2settotal(out.data(), made, made + 64);
+    check(memcmp(out.data(), old, 6) == 0, "the header's version or flags changed");
+    v2tag parsed;
+    std::vector<unsigned char> copy(out);
+    readv2bytes(copy.data(), made + 64, parsed);
+    check(parsed.major == old[3], "the tag made does not read");
+    std::vector<std::string> before = framesof(old, total), after = framesof(out.data(), made + 64);
+    if (order == v2inplace) {
+        check(untouched(before, changes) == untouched(after, changes),
+              "a frame no change touches changed");
+        // not moved: every frame of another program where it was
+        std::vector<size_t> offsets;
+        framesof(old, total, &offsets);
+        for (size_t i = 0; !moved && i < before.size(); i++)
+            if (fieldof(before[i]) < 0)
+                check(offsets[i] + before[i].size() <= static_cast<size_t>(made) &&
+                          memcmp(out.data() + offsets[i], before[i].data(), before[i].size()) == 0,
+                      "moved is false but a frame of another program moved");
+    } else {
+        check(ofowner(before, changes, false) == ofowner(after, changes, false) &&
+                  ofowner(before, changes, true) == ofowner(after, changes, true),
+              "a frame no change touches changed, or changed order among its kind");
+        bool owned = false;
+        for (const std::string &f : after) {
+            owned = owned || fieldof(f) >= 0;
+            check(!owned || fieldof(f) >= 0, "a frame of another program after a shown one");
+        }
+    }
+    int seen[v2fieldcount] = {};
+    for (const std::string &f : after) {
+        int k = fieldof(f);
+        if (k < 0 || changes[k].action == v2keep)
+            continue;
+        check(changes[k].action == v2put, "a dropped field still has a frame");
+        check(++seen[k] == 1, "a field put has two frames");
+        check(textof(f.substr(10), k) == values[k], "a frame put does not hold its value");
+    }
+    for (int k = 0; k < v2fieldcount; k++)
+        check(changes[k].action != v2put || seen[k] == 1, "a field put has no frame");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -165,31 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     int64_t total;
     if (oldsize < 10 || v2lookheader(old, &total) != v2ok || static_cast<size_t>(total) > oldsize)
         return 0;
-    int64_t room = v2roomfor(total, changes);
-    std::vector<unsigned char> out(room + 64);
-    int64_t made = 0;
-    if (v2rebuild(old, total, changes, out.data(), room, &made) != v2ok)
-        return 0;
-    check(made >= 10 && made <= room, "made outside its room");
-    v2settotal(out.data(), made, made + 64);
-    check(memcmp(out.data(), old, 6) == 0, "the header's version or flags changed");
-    v2tag parsed;
-    std::vector<unsigned char> copy(out);
-    readv2bytes(copy.data(), made + 64, parsed);
-    check(parsed.major == old[3], "the tag made does not read");
-    std::vector<std::string> before = framesof(old, total), after = framesof(out.data(), made + 64);
-    check(untouched(before, changes) == untouched(after, changes),
-          "a frame no change touches changed");
-    int seen[v2fieldcount] = {};
-    for (const std::string &f : after) {
-        int k = fieldof(f);
-        if (k < 0 || changes[k].action == v2keep)
-            continue;
-        check(changes[k].action == v2put, "a dropped field still has a frame");
-        check(++seen[k] == 1, "a field put has two frames");
-        check(textof(f.substr(10), k) == values[k], "a frame put does not hold its value");
-    }
-    for (int k = 0; k < v2fieldcount; k++)
-        check(changes[k].action != v2put || seen[k] == 1, "a field put has no frame");
+    for (v2order order : {v2inplace, v2ownedlast})
+        checkrebuild(old, total, changes, values, order);
     return 0;
 }

@@ -1,0 +1,134 @@
+// rewrite.cpp - a save's bytes moved in place or through a new file, with undo and swap
+#include "rewrite.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// The first index where a and b (n bytes) differ, n where they do not: a
+// block at a time, so that a tag of hundreds of kilobytes costs what memcmp
+// costs.
+static int64_t firstdiff(const unsigned char *a, const unsigned char *b, int64_t n)
+{
+    constexpr int64_t step = 256;
+    int64_t at = 0;
+    while (at + step <= n && memcmp(a + at, b + at, step) == 0)
+        at += step;
+    while (at < n && a[at] == b[at])
+        at++;
+    return at;
+}
+
+// One past the last index from where a and b (n bytes) differ.
+static int64_t lastdiff(const unsigned char *a, const unsigned char *b, int64_t from, int64_t n)
+{
+    constexpr int64_t step = 256;
+    int64_t end = n;
+    while (end - step >= from && memcmp(a + end - step, b + end - step, step) == 0)
+        end -= step;
+    while (end > from && a[end - 1] == b[end - 1])
+        end--;
+    return end;
+}
+
+// Writes n bytes at pos. Returns the bytes written; -1 where the system
+// refused the positioning or every byte.
+static int64_t writeat(rawfile f, int64_t pos, const unsigned char *bytes, int64_t n)
+{
+    if (rawseekto(f, pos) != pos)
+        return -1;
+    return rawwrite(f, bytes, static_cast<int>(n));
+}
+
+rewriteresult rewriteput(rawfile f, const rewritetail &tail)
+{
+    int put = rawwrite(f, tail.bytes, tail.size);
+    if (put == tail.size)
+        return rewritedone;
+    if (put <= 0)
+        return rewriterefused;
+    // an append is cut off again; replaced bytes get their old ones back,
+    // exactly as they were read
+    bool undone = tail.oldsize == 0
+                      ? rawtruncate(f, tail.pos) == 0
+                      : writeat(f, tail.pos, tail.old, tail.oldsize) == tail.oldsize;
+    return undone ? rewriterefused : rewriteleftpart;
+}
+
+rewriteresult rewriteinplace(rawfile f, const unsigned char *old, const unsigned char *head,
+                             int64_t size, const rewritetail &tail)
+{
+    int64_t lo = firstdiff(old, head, size);
+    int64_t hi = lo < size ? lastdiff(old, head, lo, size) : lo;
+    if (hi > lo) {
+        int64_t put = writeat(f, lo, head + lo, hi - lo);
+        if (put != hi - lo) {
+            bool undone = put <= 0 || writeat(f, lo, old + lo, put) == put;
+            return undone ? rewriterefused : rewriteleftpart;
+        }
+    }
+    rewriteresult r = rawseekto(f, tail.pos) == tail.pos ? rewriteput(f, tail) : rewriterefused;
+    if (r == rewritedone)
+        return r;
+    bool undone = hi == lo || writeat(f, lo, old + lo, hi - lo) == hi - lo;
+    return r == rewriteleftpart || !undone ? rewriteleftpart : rewriterefused;
+}
+
+// Copies the bytes of f from from to to into g, at g's position, through
+// buffer; the first piece is first bytes long, so that the writes after it
+// start at multiples of rewritechunk.
+static bool copybytes(rawfile f, rawfile g, int64_t from, int64_t to, int64_t first,
+                      unsigned char *buffer)
+{
+    if (rawseekto(f, from) != from)
+        return false;
+    for (int64_t at = from, part = first; at < to; part = rewritechunk) {
+        if (part > to - at)
+            part = to - at;
+        int n = static_cast<int>(part);
+        if (rawread(f, buffer, n) != n || rawwrite(g, buffer, n) != n)
+            return false;
+        at += part;
+    }
+    return true;
+}
+
+rewriteresult rewriteanew(rawfile f, const pathname &path, const unsigned char *head,
+                          int64_t headsize, int64_t from, const rewritetail &tail)
+{
+    rawsweep(path);
+    unsigned char *buffer = static_cast<unsigned char *>(malloc(rewritechunk));
+    rawstamp stamp;
+    rewriteresult failed = rewritenomemory;
+    rawnewfile *n = NULL;
+    if (buffer && rawstampof(f, &stamp) != 0)
+        failed = rewriteunread;
+    else if (buffer && !(n = rawcreatebeside(path, f)))
+        failed = rewritenonew;
+    if (!n) {
+        free(buffer);
+        rawclose(f);
+        return failed;
+    }
+    rawfile g = rawnewhandle(n);
+    rewriteresult done = rewritedone;
+    int64_t first = rewritechunk - headsize % rewritechunk;
+    if (rawwrite(g, head, static_cast<int>(headsize)) != headsize ||
+        !copybytes(f, g, from, tail.pos, first, buffer) ||
+        rawwrite(g, tail.bytes, tail.size) != tail.size)
+        done = rewriterefused;
+    else if (rawflush(g) != 0)
+        done = rewriteunflushed;
+    free(buffer);
+    rawstamp now;
+    if (done == rewritedone &&
+        (rawstampof(f, &now) != 0 || now.size != stamp.size || now.written != stamp.written))
+        done = rewritechanged;
+    // the original is let go only now, for the swap: Windows renames over
+    // no open file
+    rawclose(f);
+    if (done != rewritedone) {
+        rawdiscard(n);
+        return done;
+    }
+    return rawreplace(n, path) == swapdone ? rewritedone : rewriteunswapped;
+}

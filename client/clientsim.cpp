@@ -35,7 +35,8 @@
 //   :fault NAME [NTH [BYTES]]  the NTH call from now (1 when none is given) of the
 //                         DLL's import NAME fails: ReadFile, WriteFile (moving BYTES
 //                         first), SetFilePointerEx, SetEndOfFile, CloseHandle
-//                         (closing first), FlushFileBuffers, ReplaceFileW; see
+//                         (closing first), FlushFileBuffers, MoveFileExW,
+//                         SetFileInformationByHandle, SetFileAttributesW; see
 //                         importhooks.h
 //   :handles              the handles the DLL has open, and its closes of handles
 //                         it did not own

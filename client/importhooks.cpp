@@ -19,7 +19,9 @@ typedef BOOL(WINAPI *writefile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI *setfilepointerex)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD);
 typedef BOOL(WINAPI *setendoffile)(HANDLE);
 typedef BOOL(WINAPI *flushfilebuffers)(HANDLE);
-typedef BOOL(WINAPI *replacefilew)(LPCWSTR, LPCWSTR, LPCWSTR, DWORD, LPVOID, LPVOID);
+typedef BOOL(WINAPI *movefileexw)(LPCWSTR, LPCWSTR, DWORD);
+typedef BOOL(WINAPI *setfileinformationbyhandle)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+typedef BOOL(WINAPI *setfileattributesw)(LPCWSTR, DWORD);
 
 // The functions the hooks stand in front of: KERNEL32's own.
 createfilew realcreatefilew = CreateFileW;
@@ -30,7 +32,9 @@ writefile realwritefile = WriteFile;
 setfilepointerex realsetfilepointerex = SetFilePointerEx;
 setendoffile realsetendoffile = SetEndOfFile;
 flushfilebuffers realflushfilebuffers = FlushFileBuffers;
-replacefilew realreplacefilew = ReplaceFileW;
+movefileexw realmovefileexw = MoveFileExW;
+setfileinformationbyhandle realsetfileinformationbyhandle = SetFileInformationByHandle;
+setfileattributesw realsetfileattributesw = SetFileAttributesW;
 
 // A fault waiting for its call: the countdown to it (0: none) and the bytes
 // a read or write still moves.
@@ -46,13 +50,20 @@ enum {
     faultend,
     faultclose,
     faultflush,
-    faultreplace,
+    faultmove,
+    faultinfo,
+    faultattributes,
     faultcount
 };
-fault faults[faultcount] = {{"ReadFile", 0, 0},         {"WriteFile", 0, 0},
-                            {"SetFilePointerEx", 0, 0}, {"SetEndOfFile", 0, 0},
-                            {"CloseHandle", 0, 0},      {"FlushFileBuffers", 0, 0},
-                            {"ReplaceFileW", 0, 0}};
+fault faults[faultcount] = {{"ReadFile", 0, 0},
+                            {"WriteFile", 0, 0},
+                            {"SetFilePointerEx", 0, 0},
+                            {"SetEndOfFile", 0, 0},
+                            {"CloseHandle", 0, 0},
+                            {"FlushFileBuffers", 0, 0},
+                            {"MoveFileExW", 0, 0},
+                            {"SetFileInformationByHandle", 0, 0},
+                            {"SetFileAttributesW", 0, 0}};
 
 // True if this call is the one fault k waits for.
 bool strikes(int k)
@@ -182,12 +193,24 @@ BOOL WINAPI hookflushfilebuffers(HANDLE h)
     return failsnow(faultflush) ? FALSE : realflushfilebuffers(h);
 }
 
-BOOL WINAPI hookreplacefilew(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
-                             LPVOID exclude, LPVOID reserved)
+BOOL WINAPI hookmovefileexw(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
-    if (failsnow(faultreplace, ERROR_UNABLE_TO_REMOVE_REPLACED))
-        return FALSE;
-    return realreplacefilew(replaced, replacement, backup, flags, exclude, reserved);
+    // what a player that holds the file without sharing its deletion gives
+    return failsnow(faultmove, ERROR_SHARING_VIOLATION) ? FALSE : realmovefileexw(from, to, flags);
+}
+
+BOOL WINAPI hooksetfileinformationbyhandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                           DWORD size)
+{
+    return failsnow(faultinfo, ERROR_ACCESS_DENIED)
+               ? FALSE
+               : realsetfileinformationbyhandle(h, kind, info, size);
+}
+
+BOOL WINAPI hooksetfileattributesw(LPCWSTR name, DWORD attributes)
+{
+    return failsnow(faultattributes, ERROR_ACCESS_DENIED) ? FALSE
+                                                          : realsetfileattributesw(name, attributes);
 }
 
 // Points the DLL's import of func from dllname at hook. Returns false if it
@@ -239,7 +262,9 @@ bool hookimports(HMODULE dll)
         {"SetFilePointerEx", reinterpret_cast<void *>(hooksetfilepointerex)},
         {"SetEndOfFile", reinterpret_cast<void *>(hooksetendoffile)},
         {"FlushFileBuffers", reinterpret_cast<void *>(hookflushfilebuffers)},
-        {"ReplaceFileW", reinterpret_cast<void *>(hookreplacefilew)},
+        {"MoveFileExW", reinterpret_cast<void *>(hookmovefileexw)},
+        {"SetFileInformationByHandle", reinterpret_cast<void *>(hooksetfileinformationbyhandle)},
+        {"SetFileAttributesW", reinterpret_cast<void *>(hooksetfileattributesw)},
     };
     bool any = false;
     for (const auto &h : hooks)

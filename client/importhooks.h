@@ -19,9 +19,10 @@ void printlastname();
 // Makes the nth call from now (1: the next) of the DLL's import name fail:
 // ReadFile and WriteFile move the first bytes of what they were asked for
 // and then fail, CloseHandle closes the handle and then reports an error,
-// SetFilePointerEx, SetEndOfFile, FlushFileBuffers and ReplaceFileW fail
-// without doing anything. Returns
-// false if name is not one of them.
+// SetFilePointerEx, SetEndOfFile, FlushFileBuffers, MoveFileExW (a sharing
+// violation), SetFileInformationByHandle and SetFileAttributesW (access
+// denied) fail without doing anything. Returns false if name is not one of
+// them.
 bool setfault(const char *name, int nth, int bytes);
 
 // Prints ":handles open=N foreign=M": the handles the DLL opened (files and

@@ -155,6 +155,22 @@ void failnextrename()
     filecalls.rename = failingrename;
 }
 
+static long *readcount;
+
+static ssize_t countingread(int fd, void *buf, size_t n)
+{
+    ssize_t got = read(fd, buf, n);
+    if (got > 0)
+        *readcount += got;
+    return got;
+}
+
+void countreads(long *bytes)
+{
+    readcount = bytes;
+    filecalls.read = countingread;
+}
+
 void clearfaults()
 {
     filecalls = systemcalls;

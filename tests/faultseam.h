@@ -42,5 +42,8 @@ void failnextseek();
 // after it fail with EIO, as a disk with a bad sector does.
 void cutnextread();
 
+// Adds the bytes every read() from now on gets to *bytes, until clearfaults.
+void countreads(long *bytes);
+
 // Puts the system's calls back and forgets every fault not yet spent.
 void clearfaults();

@@ -157,3 +157,35 @@ TEST(savetag, afolderthatcannotbewrittenleavesthefile)
         EXPECT_EQ(0, status);
     }
 }
+
+TEST(savetag, apictureisneitherreadnorwrittenwhereitstays)
+{
+    // a picture of 1 MB after the text, and room: a title of the same length
+    // and an artist of another (the frame after the picture) are written in
+    // place, and the picture is passed over by its size, never read
+    std::string picture = frame(3, "APIC", std::string("\0image/png\0\3\0", 14) + audio(1 << 20));
+    std::string file = tag(3,
+                           frame(3, "TIT2", latin("Old")) + picture +
+                               frame(3, "TPE1", latin("Band")),
+                           0, 2000) +
+                       song;
+    scratchfile f(file);
+    freshmodule();
+    fillpending();
+    setreply("title New");
+    setreply("artist A longer band name");
+    pendingkept = givenall & ~(giventitle | givenartist);
+    long read = 0;
+    countreads(&read);
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+    clearfaults();
+    EXPECT_LT(read, 64 * 1024);
+    std::string after = f.bytes();
+    ASSERT_EQ(file.size() + 128, after.size());
+    size_t at = file.find(picture);
+    EXPECT_TRUE(after.compare(at, picture.size(), picture) == 0);
+    EXPECT_TRUE(after.compare(file.size() - song.size(), song.size(), song) == 0);
+    EXPECT_EQ(frame(3, "TIT2", latin("New")), after.substr(10, 14));
+    EXPECT_EQ(frame(3, "TPE1", latin("A longer band name")),
+              after.substr(10 + 14 + picture.size(), 29));
+}

@@ -44,30 +44,31 @@ static saveoutcome rewritten(rewriteresult r)
     }
 }
 
-// The tag (room bytes in *made, its length bytes made of old) written anew
-// with the shown frames after the others and its padding, into f's new
-// file. f is closed on every path.
-static saveoutcome anew(rawfile f, const pathname &path, const unsigned char *old, int64_t total,
+// The tag old written anew into f's new file, the shown frames after the
+// others (made in *made, room bytes, taken larger for the padding where
+// needed), with its padding. f is closed on every path.
+static saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
                         const v2change changes[v2fieldcount], unsigned char **made, int64_t room,
-                        const rewritetail &tail)
+                        rewritespan *spans, int64_t left, const rewritetail &tail)
 {
     int64_t length;
     bool moved;
-    if (v2rebuild(old, total, changes, v2ownedlast, *made, room, &length, &moved) != v2ok) {
+    if (v2rebuild(old, changes, v2ownedlast, *made, room, &length, spans, &moved) != v2ok) {
         rawclose(f); // the walk that read it in place reads it so too
         return outcome(saverefused, writedone, v2damaged);
     }
-    int64_t size = length + newpadding(tail.pos - total);
-    if (size > room) {
-        unsigned char *more = static_cast<unsigned char *>(realloc(*made, size));
+    int64_t total = length + left + newpadding(tail.pos - old.total);
+    if (total - left > room) {
+        unsigned char *more = static_cast<unsigned char *>(realloc(*made, total - left));
         if (!more) {
             rawclose(f);
             return outcome(savenomemory);
         }
         *made = more;
     }
-    v2settotal(*made, length, size);
-    return rewritten(rewriteanew(f, path, *made, size, total, tail));
+    v2settotal(*made, length, total, left);
+    rewritehead head = {*made, total - left, spans, old.count};
+    return rewritten(rewriteanew(f, path, head, old.total, tail));
 }
 
 saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
@@ -83,42 +84,45 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
     int got = rawread(f, h, v2headersize);
     int64_t total = 0;
     v2verdict verdict = got == v2headersize ? v2lookheader(h, &total) : v2absent;
-    unsigned char *old = NULL, *made = NULL;
+    v2held old = {};
+    unsigned char *made = NULL;
     saveoutcome done = outcome(savedone);
+    int held = 1;
     if (got < 0)
         done = outcome(savewrite, writeunread);
     else if (verdict != v2ok && verdict != v2absent)
         done = outcome(saverefused, writedone, verdict);
-    else if (verdict == v2ok && !(old = static_cast<unsigned char *>(malloc(total))))
+    else if (verdict == v2ok && (held = v2readheld(f, h, total, &old)) < 0)
         done = outcome(savenomemory);
-    if (old) {
-        memcpy(old, h, v2headersize);
-        int rest = static_cast<int>(total - v2headersize);
-        if (rawread(f, old + v2headersize, rest) != rest)
-            done = outcome(saverefused, writedone, v2damaged); // the tag runs past the file
-    }
+    else if (held == 0)
+        done = outcome(saverefused, writedone, v2damaged); // the tag runs past the file
     if (done.result != savedone) {
-        free(old);
+        free(old.bytes);
         rawclose(f);
         return done;
     }
     v2change changes[v2fieldcount];
+    rewritespan spans[rewritespanmax];
     blockplace place;
     writeresult r = writedone;
-    int64_t room = 0, length = 0;
+    int64_t room = 0, length = 0, left = 0;
     bool moved = false;
-    if (old) {
+    if (old.bytes) {
         v2tag shown;
-        readv2bytes(old, total, shown); // unsynchronised tags are refused: old is left as read
+        // the frames left in the file are no shown ones; unsynchronised tags
+        // are refused, so the bytes are read as they are
+        readv2bytes(old.bytes, old.length, shown);
         for (v2change &c : changes)
             c = {v2keep, NULL, 0};
         decide(shown, changes, context);
-        room = v2roomfor(total, changes);
+        room = v2roomfor(old.length, changes);
         made = static_cast<unsigned char *>(malloc(room));
-        verdict = made ? v2rebuild(old, total, changes, v2inplace, made, room, &length, &moved)
+        verdict = made ? v2rebuild(old, changes, v2inplace, made, room, &length, spans, &moved)
                        : v2ok;
+        for (int i = 0; i < old.count; i++)
+            left += old.spans[i].size;
     }
-    if (old && !made)
+    if (old.bytes && !made)
         done = outcome(savenomemory);
     else if (verdict != v2ok && verdict != v2absent)
         done = outcome(saverefused, writedone, verdict);
@@ -136,18 +140,20 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
         // written then hold the shown frames and padding alone, and a kill
         // midway can never tear a picture. Else the file is written anew
         // with the shown frames last, so that the saves after it fit so.
-        if (!old) {
+        if (!old.bytes) {
             done = rewritten(rewriteput(f, tail));
-        } else if (length <= total && !moved) {
-            v2settotal(made, length, total);
-            done = rewritten(rewriteinplace(f, old, made, total, tail));
+        } else if (length + left <= total && !moved) {
+            v2settotal(made, length, total, left);
+            rewritehead was = {old.bytes, old.length, old.spans, old.count};
+            rewritehead now = {made, old.length, spans, old.count};
+            done = rewritten(rewriteinplace(f, was, now, tail));
         } else {
-            done = anew(f, named, old, total, changes, &made, room, tail);
+            done = anew(f, named, old, changes, &made, room, spans, left, tail);
             f = rawnone;
         }
     }
     free(made);
-    free(old);
+    free(old.bytes);
     if (f != rawnone && rawclose(f) != 0 && done.result == savedone)
         done = outcome(savewrite, writeunclosed);
     return done;

@@ -1,6 +1,7 @@
 // writer.cpp - the ID3v2 rewrite: frames walked once, each copied, replaced or left out
 #include "writer.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "../platform/codepage.h"
@@ -277,40 +278,67 @@ static bool putwalked(const walked &w, const v2change changes[v2fieldcount], int
     return false;
 }
 
-v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
-                    v2order order, unsigned char *out, int64_t room, int64_t *made, bool *moved)
+// Puts the spans of old cut at offset at (from *next on, in the order of
+// their cuts) at offset n of out, as spans of out; *left counts the bytes
+// of the spans put so far. Sets *moved where one lands elsewhere in the
+// file than it was.
+static void putspans(const v2held &old, int64_t at, int *next, int64_t n, rewritespan *spans,
+                     int64_t *left, bool *moved)
 {
-    int64_t ignored;
-    v2verdict verdict = total >= v2headersize ? v2lookheader(old, &ignored) : v2damaged;
+    for (; *next < old.count && old.spans[*next].cut == at; ++*next) {
+        const rewritespan &s = old.spans[*next];
+        if (n + *left != s.from)
+            *moved = true;
+        spans[*next] = {n, s.from, s.size};
+        *left += s.size;
+    }
+}
+
+v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2order order,
+                    unsigned char *out, int64_t room, int64_t *made, rewritespan *spans,
+                    bool *moved)
+{
+    int64_t total, length = old.length;
+    v2verdict verdict = length >= v2headersize ? v2lookheader(old.bytes, &total) : v2damaged;
     if (verdict != v2ok)
         return verdict;
-    if (ignored != total || room < v2roomfor(total, changes))
+    if (total != old.total || room < v2roomfor(length, changes))
         return v2damaged;
-    int major = old[3];
-    int64_t start = framesstart(old, total, &verdict);
+    int major = old.bytes[3];
+    int64_t start = framesstart(old.bytes, length, &verdict);
     if (start == 0)
         return verdict;
-    memcpy(out, old, start);
-    int64_t n = start, at = start;
+    for (int i = 0; i < old.count; i++)
+        if (old.spans[i].cut < start)
+            return v2damaged; // a span is a frame: it lies among the frames
+    memcpy(out, old.bytes, start);
+    int64_t n = start, at = start, left = 0;
     bool done[v2fieldcount] = {};
+    int next = 0;
     *moved = false;
     walked w;
     int step;
     // first pass: every frame in its place, or, with v2ownedlast, the frames
-    // of other programs alone; then the shown ones after them
-    while ((step = walkframe(old, total, &at, changes, &w, &verdict)) == 1) {
+    // of other programs alone; then the shown ones after them. A frame is
+    // where it was in the file where it has as many bytes before it in
+    // memory as it had: the spans before it are the same ones
+    for (;;) {
+        putspans(old, at, &next, n, spans, &left, moved);
+        int64_t from = at;
+        if ((step = walkframe(old.bytes, length, &at, changes, &w, &verdict)) != 1)
+            break;
         if (order == v2ownedlast && w.field >= 0)
             continue;
-        bool there = w.h - old == n;
+        bool there = n == from;
         if (putwalked(w, changes, major, done, out, &n) && !there && w.field < 0)
             *moved = true;
     }
     if (step < 0)
         return verdict;
-    if (!allzero(old + at, total - at))
-        return v2damaged;
+    if (next < old.count || !allzero(old.bytes + at, length - at))
+        return v2damaged; // a span after the frames, or bytes in the padding
     for (int64_t from = start; order == v2ownedlast;) {
-        if (walkframe(old, total, &from, changes, &w, &verdict) != 1)
+        if (walkframe(old.bytes, length, &from, changes, &w, &verdict) != 1)
             break;
         if (w.field >= 0)
             putwalked(w, changes, major, done, out, &n);
@@ -325,10 +353,112 @@ v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change chan
     return v2ok;
 }
 
-void v2settotal(unsigned char *out, int64_t made, int64_t total)
+void v2settotal(unsigned char *out, int64_t made, int64_t total, int64_t left)
 {
-    memset(out + made, 0, total - made);
+    memset(out + made, 0, total - left - made);
     putsyncsafe32(out + 6, static_cast<uint32_t>(total - v2headersize));
     if (out[3] == 3 && (out[5] & extendedflag))
-        putplain32(out + v2headersize + 6, static_cast<uint32_t>(total - made));
+        putplain32(out + v2headersize + 6, static_cast<uint32_t>(total - left - made));
+}
+
+// The frames a tag leaves in the file when a save reads it: those of other
+// programs (never a comment, whose description says whose it is) of this
+// many bytes or more, pictures above all.
+constexpr int64_t holemin = 4096;
+
+// The bytes one read of v2readheld asks for at least.
+constexpr int64_t heldchunk = 16 * 1024;
+
+// The tag being read: its bytes in memory so far (length), those read past
+// them (have), and where in the file the next frame begins (at).
+struct heldread {
+    rawfile f;
+    v2held *held;
+    int64_t have, at;
+};
+
+// Makes at least need bytes past the held ones read. Returns false where
+// the file ends first or the system refuses.
+static bool fill(heldread &r, int64_t need)
+{
+    if (r.have >= need)
+        return true;
+    int64_t rest = r.held->total - r.at - r.have;
+    int64_t want = need - r.have < heldchunk ? heldchunk : need - r.have;
+    if (want > rest)
+        want = rest;
+    if (want < need - r.have)
+        return false;
+    int got = rawread(r.f, r.held->bytes + r.held->length + r.have, static_cast<int>(want));
+    if (got != want)
+        return false;
+    r.have += got;
+    return true;
+}
+
+// Takes the next size bytes of the tag into memory.
+static bool take(heldread &r, int64_t size)
+{
+    if (!fill(r, size))
+        return false;
+    r.held->length += size;
+    r.have -= size;
+    r.at += size;
+    return true;
+}
+
+// Leaves the next size bytes of the tag, a frame, in the file, as a span.
+static bool leave(heldread &r, int64_t size)
+{
+    v2held &h = *r.held;
+    h.spans[h.count++] = {h.length, r.at, size};
+    r.at += size;
+    if (r.have >= size) {
+        memmove(h.bytes + h.length, h.bytes + h.length + size, r.have - size);
+        r.have -= size;
+        return true;
+    }
+    r.have = 0;
+    return rawseekto(r.f, r.at) == r.at;
+}
+
+int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
+{
+    held->bytes = static_cast<unsigned char *>(malloc(total));
+    if (!held->bytes)
+        return -1;
+    memcpy(held->bytes, h, v2headersize);
+    held->length = v2headersize;
+    held->total = total;
+    held->count = 0;
+    heldread r = {f, held, 0, v2headersize};
+    int major = h[3];
+    // the extended header by its size; one that cannot be measured is read
+    // with the rest, for the rewrite to judge
+    if ((h[5] & extendedflag) && fill(r, 4)) {
+        const unsigned char *e = held->bytes + held->length;
+        int64_t size = major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
+        if (size >= 4 && size <= total - r.at && !take(r, size))
+            return 0;
+    }
+    while (r.at < total) {
+        int64_t rest = total - r.at;
+        if (!fill(r, rest < frameheadersize ? rest : frameheadersize))
+            return 0;
+        const unsigned char *fh = held->bytes + held->length;
+        bool frame = rest >= frameheadersize && idchar(fh[0]) && idchar(fh[1]) &&
+                     idchar(fh[2]) && idchar(fh[3]) && (major != 4 || syncsafe(fh + 4));
+        int64_t size = frame ? frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(fh + 4)
+                                                                                 : plain32(fh + 4))
+                             : 0;
+        frame = frame && size <= rest;
+        // the padding, or damage, is read whole: the rewrite judges it
+        if (!frame)
+            return take(r, rest) ? 1 : 0;
+        bool others = v2fieldof(fh, major) < 0 && memcmp(fh, "COMM", 4) != 0;
+        bool left = others && size >= holemin && held->count < rewritespanmax;
+        if (!(left ? leave(r, size) : take(r, size)))
+            return 0;
+    }
+    return 1;
 }

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "../platform/rewrite.h"
 #include "reader.h"
 
 // What a rewrite does to the frames of one field.
@@ -45,8 +46,32 @@ constexpr int v2headersize = 10;
 // (v2oldformat, v2unknown, v2unsynced, v2footer, v2damaged, v2toolarge).
 v2verdict v2lookheader(const unsigned char *h, int64_t *total);
 
-// The most bytes v2rebuild may make from a tag of total bytes and changes.
-int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount]);
+// The most bytes v2rebuild may make in memory from a tag of length bytes
+// there and changes.
+int64_t v2roomfor(int64_t length, const v2change changes[v2fieldcount]);
+
+// A tag as a save holds it: the file's tag with the large frames of other
+// programs (pictures above all) left in the file, as spans (see rewrite.h)
+// that each hold one whole frame, header and content. bytes (length of
+// them, from the heap) are then a tag of their own that the reader reads
+// as it reads the file's, of the shown frames and the others.
+struct v2held {
+    unsigned char *bytes;
+    int64_t length;
+    int64_t total; // the tag's bytes in the file, its header included
+    rewritespan spans[rewritespanmax];
+    int count;
+};
+
+// Reads the tag of total bytes (as v2lookheader measured it from its first
+// v2headersize bytes h, which f was just positioned past) into held, each
+// frame of another program of 4 KiB or more left in the file (never a
+// comment), and anything that does not walk as frames read whole for
+// v2rebuild to judge. Touches no more memory than the bytes it keeps and
+// one read. Returns 1; 0 where the tag runs past the file or the system
+// refused a read (held->bytes is to be freed all the same); -1 where the
+// memory could not be had.
+int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held);
 
 // Where v2rebuild puts the frames of the fields it shows: v2inplace in the
 // place of the field's first frame, as the tag had them; v2ownedlast after
@@ -54,8 +79,8 @@ int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount]);
 // of the shown fields never move another program's frame (a picture).
 enum v2order { v2inplace, v2ownedlast };
 
-// Makes in out (room bytes, v2roomfor at least) the tag old (total bytes, as
-// v2lookheader measured them) with changes made to the frames of each field:
+// Makes in out (room bytes, v2roomfor of old.length at least) the tag old
+// with changes made to the frames of each field:
 // title TIT2, artist TPE1, album TALB, genre TCON, track TRCK, year TYER
 // (v2.3) or TDRC (v2.4), where either ID counts as the year's, and comment
 // the COMM frames whose description is empty (one whose description is not,
@@ -65,19 +90,23 @@ enum v2order { v2inplace, v2ownedlast };
 // has that form and the code page reads it alike, else UTF-16 with a byte
 // order mark; v2.4 text as UTF-8; a comment keeps its language ("eng" for a
 // new one). The header, the extended header and every other frame are
-// copied byte for byte, in their order. Returns v2ok with the bytes made
-// (header and frames, no padding) in *made, and in *moved whether a frame
-// of another program lies elsewhere in out than in old; the header's size
-// is left as old's, for v2settotal.
+// copied byte for byte, in their order, old's spans as spans of out (in
+// spans, old.count of them, each from where old's was in the file).
+// Returns v2ok with the bytes made in memory (header and frames, no
+// padding) in *made, and in *moved whether a frame of another program lies
+// elsewhere in the file than it did; the header's size is left as old's,
+// for v2settotal.
 // Refuses, out undefined, a tag whose frames do not fill it cleanly (each
 // whole, then only zero bytes), and any verdict of v2lookheader; and a frame
 // of a field to change (also one to drop) that is unsynchronised (v2unsynced),
 // compressed, encrypted or grouped (v2packed), or that has a flag this writer
 // does not know (v2unknown); an extended header with a checksum (v2checksum).
-v2verdict v2rebuild(const unsigned char *old, int64_t total, const v2change changes[v2fieldcount],
-                    v2order order, unsigned char *out, int64_t room, int64_t *made, bool *moved);
+v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2order order,
+                    unsigned char *out, int64_t room, int64_t *made, rewritespan *spans,
+                    bool *moved);
 
-// Makes the tag in out, made bytes from v2rebuild, total bytes long: the
-// bytes past made become padding (zero), the header's size and, in v2.3, the
-// extended header's padding size say so. total >= made.
-void v2settotal(unsigned char *out, int64_t made, int64_t total);
+// Makes the tag in out, made bytes from v2rebuild and spans of left bytes,
+// total bytes long in the file: the bytes past made in memory become padding
+// (zero, total - left - made of them), the header's size and, in v2.3, the
+// extended header's padding size say so. total >= made + left.
+void v2settotal(unsigned char *out, int64_t made, int64_t total, int64_t left);

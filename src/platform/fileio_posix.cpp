@@ -19,7 +19,14 @@
 
 static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 
-const posixcalls systemcalls = {open, read, write, lseek, ftruncate, close, fsync, rename};
+#ifdef STATX_TYPE
+#define SYSTEMSTATX statx
+#else
+#define SYSTEMSTATX NULL
+#endif
+const posixcalls systemcalls = {open,   read,    write,  lseek,  ftruncate,   close,
+                                fsync,  rename,  fstat,  SYSTEMSTATX, fchmod, fchown,
+                                flock,  linkat,  unlink, opendir, readdir, closedir};
 posixcalls filecalls = systemcalls;
 
 // The name of path with its zero byte: path's own bytes, or a copy in room
@@ -64,7 +71,8 @@ static bool isregular(int fd)
 {
 #ifdef STATX_TYPE
     struct statx stx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
+    if (!filecalls.statx) {
+    } else if (filecalls.statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &stx) != 0) {
         if (errno != ENOSYS && errno != EPERM)
             return false;
     } else if (stx.stx_mask & STATX_TYPE) {
@@ -73,7 +81,7 @@ static bool isregular(int fd)
     // a kernel or a sandbox without statx, or one that gave no type
 #endif
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return filecalls.fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 rawfile rawopenwrite(const pathname &path, pathcoding *found)
@@ -162,7 +170,7 @@ int rawflush(rawfile f)
 int rawstampof(rawfile f, rawstamp *stamp)
 {
     struct stat st;
-    if (fstat(static_cast<int>(f), &st) != 0)
+    if (filecalls.fstat(static_cast<int>(f), &st) != 0)
         return -1;
     stamp->size = st.st_size;
     stamp->written = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -249,7 +257,7 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
     char copy[PATH_MAX];
     const char *name = zeroended(path, copy);
     struct stat st;
-    if (!name || fstat(static_cast<int>(original), &st) != 0)
+    if (!name || filecalls.fstat(static_cast<int>(original), &st) != 0)
         return NULL;
     const char *slash = strrchr(name, '/');
     int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
@@ -267,16 +275,16 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         return NULL;
     }
     // held while it is written: rawsweep takes only files nobody holds
-    flock(n->fd, LOCK_EX | LOCK_NB);
+    filecalls.flock(n->fd, LOCK_EX | LOCK_NB);
     // the owner first: a change of owner clears the set-id bits of the mode.
     // Only root may give a file away; anyone else's new file stays theirs
-    if (fchown(n->fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    if (filecalls.fchown(n->fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
         int error = errno;
         rawdiscard(n);
         errno = error;
         return NULL;
     }
-    if (fchmod(n->fd, st.st_mode & 07777) != 0) {
+    if (filecalls.fchmod(n->fd, st.st_mode & 07777) != 0) {
         int error = errno;
         rawdiscard(n);
         errno = error;
@@ -304,7 +312,7 @@ static bool givename(rawnewfile *n, const char *name)
             errno = ENAMETOOLONG;
             return false;
         }
-        if (linkat(AT_FDCWD, fdname, AT_FDCWD, n->name, AT_SYMLINK_FOLLOW) == 0)
+        if (filecalls.linkat(AT_FDCWD, fdname, AT_FDCWD, n->name, AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
             break;
@@ -350,7 +358,7 @@ void rawdiscard(rawnewfile *n)
 {
     int error = errno;
     if (n->name[0])
-        unlink(n->name);
+        filecalls.unlink(n->name);
     if (n->fd >= 0)
         filecalls.close(n->fd);
     free(n);
@@ -376,27 +384,27 @@ int rawsweep(const pathname &path)
         return 0;
     const char *slash = strrchr(name, '/');
     int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
-    DIR *d = opendir(folderof(name, folder, room));
+    DIR *d = filecalls.opendir(folderof(name, folder, room));
     if (!d)
         return 0;
     int removed = 0;
-    for (dirent *e = readdir(d); e; e = readdir(d)) {
+    for (dirent *e = filecalls.readdir(d); e; e = filecalls.readdir(d)) {
         if (!newfilename(e->d_name))
             continue;
         int len = snprintf(stray, sizeof stray, "%.*s%s", folder, name, e->d_name);
         if (len < 0 || len >= static_cast<int>(sizeof stray))
             continue;
         // a save still at work holds its file locked; a killed one held it no more
-        int fd = open(stray, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = filecalls.open(stray, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            unlink(stray) == 0)
+        if (filecalls.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            filecalls.flock(fd, LOCK_EX | LOCK_NB) == 0 && filecalls.unlink(stray) == 0)
             removed++;
-        close(fd);
+        filecalls.close(fd);
     }
-    closedir(d);
+    filecalls.closedir(d);
     return removed;
 }
 

@@ -1,15 +1,17 @@
 // posixcalls.h - the system calls of the POSIX file layer, as one table
 //
-// fileio_posix.cpp opens, positions, reads, writes, cuts, flushes, renames
-// and closes files through this table and nothing else does, so a test that
-// puts a function of its own into an entry makes a fault reach the file layer
-// and only it (the layer's type check, stamp and unlink call the system
-// directly). The entries start as the system's calls themselves, not
+// fileio_posix.cpp makes every call of a file or a folder through this table
+// and nothing else does, so a test that puts a function of its own into an
+// entry makes a fault reach the file layer and only it, and a fuzz target
+// that puts in the calls of a file system in memory runs the layer whole
+// without a disk. The entries start as the system's calls themselves, not
 // wrappers of ours: each frame a system call returns through cost 5 to 11 ns
 // on the bench machine (BENCHMARKS.md). Only tests change them, and put them
 // back.
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct posixcalls {
@@ -21,6 +23,17 @@ struct posixcalls {
     int (*close)(int fd);
     int (*fsync)(int fd);
     int (*rename)(const char *from, const char *to);
+    int (*fstat)(int fd, struct stat *st);
+    // asked for the type alone (see isregular); NULL where the system has none
+    int (*statx)(int dirfd, const char *path, int flags, unsigned mask, struct statx *stx);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*flock)(int fd, int how);
+    int (*linkat)(int fromdir, const char *from, int todir, const char *to, int flags);
+    int (*unlink)(const char *path);
+    DIR *(*opendir)(const char *path);
+    struct dirent *(*readdir)(DIR *d);
+    int (*closedir)(DIR *d);
 };
 
 extern posixcalls filecalls;

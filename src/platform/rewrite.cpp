@@ -54,34 +54,75 @@ rewriteresult rewriteput(rawfile f, const rewritetail &tail)
     return undone ? rewriterefused : rewriteleftpart;
 }
 
-rewriteresult rewriteinplace(rawfile f, const unsigned char *old, const unsigned char *head,
-                             int64_t size, const rewritetail &tail)
+int64_t rewritesize(const rewritehead &head)
 {
-    int64_t lo = firstdiff(old, head, size);
-    int64_t hi = lo < size ? lastdiff(old, head, lo, size) : lo;
-    if (hi > lo) {
-        int64_t put = writeat(f, lo, head + lo, hi - lo);
-        if (put != hi - lo) {
-            bool undone = put <= 0 || writeat(f, lo, old + lo, put) == put;
-            return undone ? rewriterefused : rewriteleftpart;
+    int64_t size = head.length;
+    for (int i = 0; i < head.count; i++)
+        size += head.spans[i].size;
+    return size;
+}
+
+// The bytes written of one part of the head in memory, for the undo.
+struct written {
+    int64_t lo, hi; // in memory
+    int64_t pos;    // in the file
+};
+
+// Puts old's bytes back over the parts of the head written, the last first.
+// Returns false where the system refuses.
+static bool undoparts(rawfile f, const unsigned char *old, const written *parts, int n)
+{
+    bool undone = true;
+    for (int i = n - 1; i >= 0; i--) {
+        int64_t size = parts[i].hi - parts[i].lo;
+        undone = writeat(f, parts[i].pos, old + parts[i].lo, size) == size && undone;
+    }
+    return undone;
+}
+
+rewriteresult rewriteinplace(rawfile f, const rewritehead &old, const rewritehead &head,
+                             const rewritetail &tail)
+{
+    // the head in memory, part by part between the spans: each part's
+    // changed bytes in one write, at its place in the file
+    written parts[rewritespanmax + 1];
+    int n = 0;
+    int64_t start = 0, shift = 0;
+    for (int i = 0; i <= head.count; i++) {
+        int64_t end = i < head.count ? head.spans[i].cut : head.length;
+        int64_t lo = start + firstdiff(old.bytes + start, head.bytes + start, end - start);
+        int64_t hi = lo < end ? start + lastdiff(old.bytes + start, head.bytes + start, lo - start,
+                                                 end - start)
+                              : lo;
+        if (hi > lo) {
+            int64_t put = writeat(f, lo + shift, head.bytes + lo, hi - lo);
+            if (put != hi - lo) {
+                bool undone = put <= 0 || writeat(f, lo + shift, old.bytes + lo, put) == put;
+                undone = undoparts(f, old.bytes, parts, n) && undone;
+                return undone ? rewriterefused : rewriteleftpart;
+            }
+            parts[n++] = {lo, hi, lo + shift};
         }
+        if (i < head.count)
+            shift += head.spans[i].size;
+        start = end;
     }
     rewriteresult r = rawseekto(f, tail.pos) == tail.pos ? rewriteput(f, tail) : rewriterefused;
     if (r == rewritedone)
         return r;
-    bool undone = hi == lo || writeat(f, lo, old + lo, hi - lo) == hi - lo;
+    bool undone = undoparts(f, old.bytes, parts, n);
     return r == rewriteleftpart || !undone ? rewriteleftpart : rewriterefused;
 }
 
 // Copies the bytes of f from from to to into g, at g's position, through
-// buffer; the first piece is first bytes long, so that the writes after it
-// start at multiples of rewritechunk.
+// buffer; the first piece is first bytes long (0: a whole chunk), so that
+// the writes after it start at multiples of rewritechunk.
 static bool copybytes(rawfile f, rawfile g, int64_t from, int64_t to, int64_t first,
                       unsigned char *buffer)
 {
     if (rawseekto(f, from) != from)
         return false;
-    for (int64_t at = from, part = first; at < to; part = rewritechunk) {
+    for (int64_t at = from, part = first ? first : rewritechunk; at < to; part = rewritechunk) {
         if (part > to - at)
             part = to - at;
         int n = static_cast<int>(part);
@@ -92,8 +133,26 @@ static bool copybytes(rawfile f, rawfile g, int64_t from, int64_t to, int64_t fi
     return true;
 }
 
-rewriteresult rewriteanew(rawfile f, const pathname &path, const unsigned char *head,
-                          int64_t headsize, int64_t from, const rewritetail &tail)
+// Writes head into g: its bytes and, between them, its spans copied from f.
+static bool puthead(rawfile f, rawfile g, const rewritehead &head, unsigned char *buffer)
+{
+    int64_t start = 0;
+    for (int i = 0; i <= head.count; i++) {
+        int64_t end = i < head.count ? head.spans[i].cut : head.length;
+        if (end > start && rawwrite(g, head.bytes + start, static_cast<int>(end - start)) !=
+                               end - start)
+            return false;
+        if (i < head.count &&
+            !copybytes(f, g, head.spans[i].from, head.spans[i].from + head.spans[i].size, 0,
+                       buffer))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &head, int64_t from,
+                          const rewritetail &tail)
 {
     rawsweep(path);
     unsigned char *buffer = static_cast<unsigned char *>(malloc(rewritechunk));
@@ -111,9 +170,8 @@ rewriteresult rewriteanew(rawfile f, const pathname &path, const unsigned char *
     }
     rawfile g = rawnewhandle(n);
     rewriteresult done = rewritedone;
-    int64_t first = rewritechunk - headsize % rewritechunk;
-    if (rawwrite(g, head, static_cast<int>(headsize)) != headsize ||
-        !copybytes(f, g, from, tail.pos, first, buffer) ||
+    int64_t first = rewritechunk - rewritesize(head) % rewritechunk;
+    if (!puthead(f, g, head, buffer) || !copybytes(f, g, from, tail.pos, first, buffer) ||
         rawwrite(g, tail.bytes, tail.size) != tail.size)
         done = rewriterefused;
     else if (rawflush(g) != 0)

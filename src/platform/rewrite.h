@@ -39,30 +39,59 @@ enum rewriteresult {
 // f stays open, positioned anywhere.
 rewriteresult rewriteput(rawfile f, const rewritetail &tail);
 
-// Writes head (size bytes) over the first size bytes of f, whose bytes are
-// old as read, and then the tail. Of the head only the bytes from the first
-// that differs from old to the last are written, in one call; nothing at
-// all where the two are alike. The head goes first, so that an interruption
-// between the two writes leaves the head new and the tail old. A failed
-// tail write undoes the head from old. Returns rewritedone, rewriterefused
-// (nothing changed) or rewriteleftpart; f stays open. A byte outside the
-// span written is never touched: the caller that keeps a part of the head
-// where it was (the same bytes at the same place) keeps it safe from any
-// interruption.
-rewriteresult rewriteinplace(rawfile f, const unsigned char *old, const unsigned char *head,
-                             int64_t size, const rewritetail &tail);
+// A part of a file's head left in the file: the head held in memory lacks
+// these size bytes at its offset cut (between its bytes cut - 1 and cut);
+// in the file they are at from. A head of length bytes in memory with
+// spans holds length and every span's size in all.
+struct rewritespan {
+    int64_t cut;
+    int64_t from;
+    int64_t size;
+};
+
+// The most spans a head may have.
+constexpr int rewritespanmax = 63;
+
+// The first bytes of a file as a save holds them: bytes (length of them)
+// and count spans (rewritespanmax at most), in the order of their cuts,
+// that the file itself holds.
+struct rewritehead {
+    const unsigned char *bytes;
+    int64_t length;
+    const rewritespan *spans;
+    int count;
+};
+
+// The bytes of head in all, its spans' included.
+int64_t rewritesize(const rewritehead &head);
+
+// Writes head over the first bytes of f, whose bytes are old as read, and
+// then the tail. old and head hold the same spans (the same cuts and sizes,
+// each from where it lies in the file), so that their bytes in memory lie
+// at the same places in the file; of them only the bytes from the first
+// that differs from old to the last are written, in one call between two
+// spans, nothing where they are alike. The head goes first, so that an
+// interruption between it and the tail leaves the head new and the tail
+// old. A failed write is undone from old. Returns rewritedone,
+// rewriterefused (nothing changed) or rewriteleftpart; f stays open. A byte
+// outside the bytes written, a span's above all, is never touched: a writer
+// that keeps a part of the head where it was (the same bytes at the same
+// place) keeps it safe from any interruption.
+rewriteresult rewriteinplace(rawfile f, const rewritehead &old, const rewritehead &head,
+                             const rewritetail &tail);
 
 // The file path names (f, opened by rawopenwrite with found coding of path)
-// written anew beside it (rawcreatebeside): head (headsize bytes), the bytes
-// of f from from up to tail.pos, then tail.bytes; flushed to the disk; the
-// original's size and last write time checked against those it had when the
-// copy began; then put in the original's place (rawreplace). New files that
-// killed saves left in the folder are swept first (rawsweep). The copy
-// goes through one buffer of rewritechunk bytes, its writes starting at
-// multiples of rewritechunk in the new file. f is closed on every path; on
-// every failure the original is as it was and the new file is gone.
-rewriteresult rewriteanew(rawfile f, const pathname &path, const unsigned char *head,
-                          int64_t headsize, int64_t from, const rewritetail &tail);
+// written anew beside it (rawcreatebeside): head, its spans copied from f,
+// the bytes of f from from up to tail.pos, then tail.bytes; flushed to the
+// disk; the original's size and last write time checked against those it
+// had when the copy began; then put in the original's place (rawreplace).
+// New files that killed saves left in the folder are swept first
+// (rawsweep). The copies go through one buffer of rewritechunk bytes, the
+// copy after the head in writes that start at multiples of rewritechunk in
+// the new file. f is closed on every path; on every failure the original is
+// as it was and the new file is gone.
+rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &head, int64_t from,
+                          const rewritetail &tail);
 
 // The bytes of one read and one write of rewriteanew's copy.
 constexpr int rewritechunk = 64 * 1024;

@@ -5,20 +5,51 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#ifdef TAVISK_MEMFILES
+#include "memfiles.h"
+#endif
+
 void scratchname(char *path, size_t size, const char *target)
 {
     const char *tmp = getenv("TMPDIR");
     snprintf(path, size, "%s/tavisk-%s-%d.mp3", tmp && *tmp ? tmp : "/tmp", target,
              static_cast<int>(getpid()));
+#ifdef TAVISK_MEMFILES
+    memfilesinstall();
+#endif
 }
 
 bool putfile(const char *path, const void *bytes, size_t size)
 {
+#ifdef TAVISK_MEMFILES
+    memfilesclear();
+    memput(path, bytes, size);
+    return true;
+#else
     FILE *f = fopen(path, "wb");
     if (!f)
         return false;
     bool ok = fwrite(bytes, 1, size, f) == size;
     return fclose(f) == 0 && ok;
+#endif
+}
+
+bool getfile(const char *path, std::string *bytes)
+{
+#ifdef TAVISK_MEMFILES
+    return memget(path, bytes);
+#else
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    bytes->clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes->append(buffer, n);
+    fclose(f);
+    return true;
+#endif
 }
 
 void check(bool ok, const char *what)

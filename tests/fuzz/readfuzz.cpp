@@ -2,7 +2,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
+
+#include <string>
 
 #include "commands/readcmd.h"
 #include "fuzzfile.h"
@@ -47,17 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     memset(&tagged, 0, sizeof tagged);
     memcpy(tagged.title, "fuzz", 4);
     check(writetag(plainpath(scratch), tagged, true) == writedone, "write failed");
-    struct stat st;
-    check(stat(scratch, &st) == 0, "file gone");
+    std::string back;
+    check(getfile(scratch, &back), "file gone");
     size_t kept = found == tagfound ? size - 128 : size;
-    check(static_cast<size_t>(st.st_size) == kept + 128, "size after write");
-    FILE *back = fopen(scratch, "rb");
-    static uint8_t after[1 << 20];
-    size_t got = back ? fread(after, 1, sizeof after, back) : 0;
-    if (back)
-        fclose(back);
-    check(got == kept + 128 || got == sizeof after, "short read back");
-    check(memcmp(after, bytes, kept < got ? kept : got) == 0, "bytes before the block changed");
+    check(back.size() == kept + 128, "size after write");
+    check(memcmp(back.data(), bytes, kept) == 0, "bytes before the block changed");
     char album[albumwidth];
     memcpy(album, tag.album, sizeof album);
     check(readtag(plainpath(scratch), tag) == tagfound && strcmp(tag.title, "fuzz") == 0,

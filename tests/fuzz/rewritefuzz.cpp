@@ -28,10 +28,12 @@ std::vector<std::string> framesof(const unsigned char *t, size_t n,
         return v;
     };
     size_t at = 10;
+    if ((t[5] & 0x40) && n < 14)
+        return frames;
     if (t[5] & 0x40)
         at += major == 3 ? 4 + number(10, false) : number(10, true);
     while (at + 10 <= n && t[at] != 0) {
-        size_t size = 10 + number(at + 4, major == 4);
+        size_t size = 10 + static_cast<size_t>(number(at + 4, major == 4));
         if (at + size > n)
             break;
         frames.push_back(std::string(reinterpret_cast<const char *>(t + at), size));
@@ -42,10 +44,18 @@ std::vector<std::string> framesof(const unsigned char *t, size_t n,
     return frames;
 }
 
-// The field a frame belongs to, as the writer's contract names them, or -1.
+// The version of the tag at hand, whose frame flags say what a frame's bytes are.
+int major;
+
+// The field a frame belongs to, as the writer's contract names them, or -1. A comment
+// whose bytes are compressed, encrypted, grouped or unsynchronised has no description
+// that can be read, and so is no comment of the user's.
 int fieldof(const std::string &f)
 {
     static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
+    unsigned flags = static_cast<unsigned char>(f[8]) << 8 | static_cast<unsigned char>(f[9]);
+    if (f.compare(0, 4, "COMM") == 0 && (flags & (major == 4 ? 0x004E : 0x00E0)))
+        return -1;
     if (f.compare(0, 4, "TDRC") == 0)
         return v2year;
     for (int k = 0; k < v2fieldcount; k++) {
@@ -143,18 +153,92 @@ std::vector<std::string> ofowner(const std::vector<std::string> &frames, const v
     return out;
 }
 
-// The rewrite of old in order, checked against the model of the format.
+// The tag old as a save holds it with the frames at the given offsets of
+// the model's walk (of other programs) left in the file, in held; their
+// bytes kept in memory are in keep.
+void holdwithout(const uint8_t *old, int64_t total, const std::vector<size_t> &cut,
+                 const std::vector<size_t> &sizes, std::vector<unsigned char> &keep, v2held &held)
+{
+    keep.clear();
+    held.count = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < cut.size() && held.count < rewritespanmax; i++) {
+        keep.insert(keep.end(), old + at, old + cut[i]);
+        held.spans[held.count++] = {static_cast<int64_t>(keep.size()),
+                                    static_cast<int64_t>(cut[i]),
+                                    static_cast<int64_t>(sizes[i])};
+        at = cut[i] + sizes[i];
+    }
+    keep.insert(keep.end(), old + at, old + total);
+    held.bytes = keep.data();
+    held.length = static_cast<int64_t>(keep.size());
+    held.total = total;
+}
+
+// The tag out made in memory with its spans' bytes put back from old.
+std::vector<unsigned char> whole(const std::vector<unsigned char> &out, int64_t length,
+                                 const rewritespan *spans, int count, const uint8_t *old)
+{
+    std::vector<unsigned char> w;
+    int64_t at = 0;
+    for (int i = 0; i < count; i++) {
+        w.insert(w.end(), out.begin() + at, out.begin() + spans[i].cut);
+        w.insert(w.end(), old + spans[i].from, old + spans[i].from + spans[i].size);
+        at = spans[i].cut;
+    }
+    w.insert(w.end(), out.begin() + at, out.begin() + length);
+    return w;
+}
+
+// The rewrite of old in order, checked against the model of the format, and
+// against the same rewrite with the frames of other programs left in the
+// file: the same verdict, the same bytes once the spans are put back.
 void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
                   const std::string *values, v2order order)
 {
+    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0};
     int64_t room = v2roomfor(total, changes);
     std::vector<unsigned char> out(room + 64);
     int64_t made = 0;
     bool moved = true;
-    if (v2rebuild(old, total, changes, order, out.data(), room, &made, &moved) != v2ok)
+    rewritespan spans[rewritespanmax];
+    v2verdict verdict = v2rebuild(full, changes, order, out.data(), room, &made, spans, &moved);
+    {
+        std::vector<size_t> offsets, cut, sizes;
+        std::vector<std::string> frames = framesof(old, total, &offsets);
+        for (size_t i = 0; i < frames.size(); i++) {
+            const std::string &f = frames[i];
+            bool valid = true;
+            for (int k = 0; k < 4; k++)
+                valid = valid && ((f[k] >= 'A' && f[k] <= 'Z') || (f[k] >= '0' && f[k] <= '9'));
+            valid = valid && f.size() > 10 && f.compare(0, 4, "COMM") != 0 && fieldof(f) < 0 &&
+                    (major != 4 || ((f[4] | f[5] | f[6] | f[7]) & 0x80) == 0);
+            if (valid) {
+                cut.push_back(offsets[i]);
+                sizes.push_back(f.size());
+            }
+        }
+        std::vector<unsigned char> keep;
+        v2held held;
+        holdwithout(old, total, cut, sizes, keep, held);
+        std::vector<unsigned char> holed(v2roomfor(held.length, changes));
+        int64_t heldmade = 0;
+        bool heldmoved = true;
+        rewritespan heldspans[rewritespanmax];
+        v2verdict v = v2rebuild(held, changes, order, holed.data(), holed.size(), &heldmade,
+                                heldspans, &heldmoved);
+        check(v == verdict, "frames left in the file change the verdict");
+        if (v == v2ok) {
+            check(whole(holed, heldmade, heldspans, held.count, old) ==
+                      std::vector<unsigned char>(out.begin(), out.begin() + made),
+                  "frames left in the file change the bytes made");
+            check(heldmoved == moved, "frames left in the file change what moved");
+        }
+    }
+    if (verdict != v2ok)
         return;
     check(made >= 10 && made <= room, "made outside its room");
-    v2settotal(out.data(), made, made + 64);
+    v2settotal(out.data(), made, made + 64, 0);
     check(memcmp(out.data(), old, 6) == 0, "the header's version or flags changed");
     v2tag parsed;
     std::vector<unsigned char> copy(out);
@@ -228,6 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     }
     const uint8_t *old = bytes + at;
     size_t oldsize = size - at;
+    major = oldsize >= 4 ? old[3] : 0;
     int64_t total;
     if (oldsize < 10 || v2lookheader(old, &total) != v2ok || static_cast<size_t>(total) > oldsize)
         return 0;

@@ -35,19 +35,16 @@ const char picture[] = "APIC\0\0\0\6\0\0\0p\0\3\0x";
 bool audiokept()
 {
     static const char audio[] = "\xff\xfb\x90\x64 audio";
-    FILE *f = fopen(scratch, "rb");
-    if (!f)
+    std::string all;
+    if (!getfile(scratch, &all))
         return false;
-    static unsigned char all[1 << 16];
-    size_t n = fread(all, 1, sizeof all, f);
-    fclose(f);
-    size_t at = 0;
-    if (n >= 10 && memcmp(all, "ID3", 3) == 0)
-        at = 10 + ((all[6] & 0x7F) << 21 | (all[7] & 0x7F) << 14 | (all[8] & 0x7F) << 7 |
-                   (all[9] & 0x7F));
-    if (startedwithv2 && !memmem(all, at < n ? at : n, picture, sizeof picture - 1))
+    size_t n = all.size(), at = 0;
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(all.data());
+    if (n >= 10 && memcmp(b, "ID3", 3) == 0)
+        at = 10 + ((b[6] & 0x7F) << 21 | (b[7] & 0x7F) << 14 | (b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+    if (startedwithv2 && !memmem(b, at < n ? at : n, picture, sizeof picture - 1))
         return false;
-    return at + sizeof audio - 1 <= n && memcmp(all + at, audio, sizeof audio - 1) == 0;
+    return at + sizeof audio - 1 <= n && memcmp(b + at, audio, sizeof audio - 1) == 0;
 }
 
 void runline(const char *line, size_t len, textmode mode)

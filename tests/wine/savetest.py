@@ -38,7 +38,13 @@ class savetest(winedll.scratchcase):
              b"the disk refused the write"),
             ("anew, the flush fails", TIGHT, LONG, ["FlushFileBuffers"],
              b"the new file could not be written to the disk"),
-            ("anew, the swap refused", TIGHT, LONG, ["ReplaceFileW"],
+            ("anew, the swap refused", TIGHT, LONG, ["MoveFileExW"],
+             b"the system refused to put the new file in the old one's place"),
+            # the new file's calls: its delete-on-close mark, its attributes and
+            # creation time, the mark taken off before the rename
+            ("anew, the attributes refused", TIGHT, LONG, ["SetFileInformationByHandle 2"],
+             b"the system refused to put the new file in the old one's place"),
+            ("anew, the mark kept", TIGHT, LONG, ["SetFileInformationByHandle 3"],
              b"the system refused to put the new file in the old one's place"),
         ]
         lines, files = list(FIELDS), []
@@ -55,6 +61,39 @@ class savetest(winedll.scratchcase):
                 self.assertEqual(tag + AUDIO, self.read(files[i][1]))
                 self.assertEqual([], self.newfiles(files[i][0]))
         self.assertIn(":handles open=1 foreign=0", out)
+
+    def test_aswapthatcannotmarkorrestoreitsattributesstillsaves(self):
+        # no delete-on-close mark: the save goes on; a read-only attribute that
+        # cannot follow the rename: the file is saved, visible and writable
+        folder = self.folder("half")
+        marked = self.file("half/marked.mp3", TIGHT + AUDIO)
+        readonly = self.file("half/readonly.mp3", TIGHT + AUDIO)
+        os.chmod(readonly, 0o444)  # wine's read-only attribute; root still opens it
+        got = replies(run(FIELDS + [
+            "mp3set title " + LONG, ":fault SetFileInformationByHandle 1",
+            "mp3set save " + winpath(marked), ":fault SetFileAttributesW 1",
+            "mp3set save " + winpath(readonly), "mp3set why",
+            "mp3tags " + winpath(marked), "mp3tags " + winpath(readonly)]))
+        if got[len(FIELDS) + 2].data != b"S:DONE":
+            self.skipTest("this user cannot open a read-only file for writing")
+        self.assertEqual(b"S:DONE", got[len(FIELDS) + 1].data)
+        for path, reply in ((marked, got[-2]), (readonly, got[-1])):
+            self.assertEqual(LONG[:180].encode(), reply.fields()[0])
+            self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):-128])
+        self.assertEqual([], self.newfiles(folder))
+
+    def test_areadonlyfileiswrittenanewandstaysreadonly(self):
+        folder = self.folder("ro")
+        path = self.file("ro/song.mp3", TIGHT + AUDIO)
+        os.chmod(path, 0o444)
+        got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(path),
+                                    "mp3set why"]))
+        self.assertEqual([], self.newfiles(folder))
+        if got[-2].data == b"S:DONE":
+            self.assertEqual(0, os.stat(path).st_mode & 0o222, "the file lost its read-only mode")
+            self.assertNotEqual(TIGHT + AUDIO, self.read(path))
+        else:
+            self.assertEqual(TIGHT + AUDIO, self.read(path))
 
     def test_aplayerholdingthefileallowsonlythewriteinplace(self):
         folder = self.folder("held")

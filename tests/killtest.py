@@ -1,0 +1,289 @@
+"""killtest.py - saves killed at random moments: after each kill the file is under its name
+and is one of the versions the saves make whole, its picture and audio are the original's,
+its attributes are kept, and the next save leaves no new file behind.
+
+    killtest.py native KILLS [SEED]    the core through corecli (TAVISK_CORECLI)
+    killtest.py wine KILLS [SEED]      the DLL through clientsim (TAVISK_DLL, TAVISK_CLIENT)
+
+A host process is given a sequence of saves of one file and killed (SIGKILL, its whole
+process group) at a moment drawn between its start and the end of the sequence as a run
+without a kill takes it. Three files take turns: one whose tag has no room, whose first
+save writes a 20 MB file anew; one whose 8 MB picture comes before the shown frames, saved
+in place; one whose 8 MB picture comes after them in a tag with room, which a title of
+another length would once have shifted in place. Prints the counts and exits 1 unless no
+file was lost, torn, left with other attributes or followed by a new file. The versions a
+file may be in are those a run without a kill leaves after each of its saves, and, where
+a save was written in place, that save's ID3v2 tag with the block before it: the order of
+its two writes."""
+import concurrent.futures
+import hashlib
+import os
+import random
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "client"))
+import winedll  # noqa: E402
+
+FIELDS = ["mp3set artist Band", "mp3set year 2001", "mp3set comment Fine", "mp3set track 5",
+          "mp3set genre 17"]
+# the titles of the saves, one after the other: long and short
+TITLES = ["A new title of some length " * 8, "Short", "Middle length title", "x" * 1500]
+
+
+def frame(fid, content):
+    return fid + struct.pack(">I", len(content)) + b"\0\0" + content
+
+
+def tag(body, padding):
+    size = len(body) + padding
+    safe = bytes([size >> 21 & 0x7F, size >> 14 & 0x7F, size >> 7 & 0x7F, size & 0x7F])
+    return b"ID3\3\0\0" + safe + body + bytes(padding)
+
+
+def noise(n, seed):
+    """Bytes that are no tag: no "ID3" at the start, no "TAG" at the end."""
+    return random.Random(seed).randbytes(n).replace(b"TAG", b"tag").replace(b"ID3", b"id3")
+
+
+PICTURE = frame(b"APIC", b"\0image/jpeg\0\3\0" + noise(8 << 20, 1))
+TEXT = frame(b"TIT2", b"\0Old title") + frame(b"TPE1", b"\0Old band")
+BLOCK = b"TAG" + b"Old title".ljust(30, b"\0") + bytes(97)
+
+SCENES = {
+    # no padding: the first save writes the file anew
+    "anew": lambda: tag(TEXT + frame(b"PRIV", b"me\0" + noise(4000, 2)), 0) + noise(20 << 20, 3),
+    # the picture first: every save in place
+    "picturefirst": lambda: tag(PICTURE + TEXT, 8192) + noise(2 << 20, 4) + BLOCK,
+    # the picture after the text, room to spare: a title of another length moves it
+    "pictureafter": lambda: tag(TEXT + PICTURE, 65536) + noise(2 << 20, 5) + BLOCK,
+}
+
+
+def pictureof(data):
+    """The APIC frame's bytes in the tag data begins with, or None."""
+    end = winedll.v2size(data[:10]) if data[:3] == b"ID3" else 0
+    at = 10
+    while at + 10 <= end and data[at] != 0:
+        size = struct.unpack(">I", data[at + 4:at + 8])[0]
+        if data[at:at + 4] == b"APIC":
+            return data[at:at + 10 + size]
+        at += 10 + size
+    return None
+
+
+def audioof(data):
+    """The bytes after the tag and before a block."""
+    start = winedll.v2size(data[:10]) if data[:3] == b"ID3" else 0
+    end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
+    return data[start:end]
+
+
+class host:
+    """One form of the saving program."""
+
+    def __init__(self, form):
+        self.form = form
+
+    def command(self):
+        if self.form == "native":
+            return [os.environ["TAVISK_CORECLI"]]
+        return ["wine", winedll.CLIENT, winedll.winpath(winedll.DLL)]
+
+    def path(self, path):
+        return path if self.form == "native" else winedll.winpath(path)
+
+    def lines(self, path, titles):
+        out = ["mp3set title Start"] + FIELDS
+        for t in titles:
+            out += ["mp3set title " + t, "mp3set save " + self.path(path)]
+        return "".join(l + "\n" for l in out).encode()
+
+    def start(self, path, titles):
+        p = subprocess.Popen(self.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+        p.stdin.write(self.lines(path, titles))
+        p.stdin.close()
+        return p
+
+    def run(self, path, titles):
+        p = self.start(path, titles)
+        out = p.stdout.read().decode("ascii", "replace")
+        p.wait()
+        return out.count("S:DONE")
+
+    def attributes(self, path):
+        """What a user sees of the file besides its bytes: the mode natively; under
+        wine the DOS attributes it keeps beside the file, and the mode's write bits."""
+        mode = os.stat(path).st_mode & 0o7777
+        if self.form == "native":
+            return mode
+        try:
+            dos = int(os.getxattr(path, "user.DOSATTRIB").split(b"\0")[0], 16)
+        except (OSError, ValueError):
+            dos = 0
+        return (dos & 0x7, mode & 0o222)
+
+
+def versions(h, scene, folder):
+    """The hashes of every version a killed sequence of scene may leave, each named,
+    and how long a whole sequence runs."""
+    made = {}
+    original = SCENES[scene]()
+    made[hashlib.sha256(original).hexdigest()] = "V0"
+    before = original
+    # the host's own start, which no kill need probe
+    t = time.monotonic()
+    h.run(os.path.join(folder, "none.mp3"), [])
+    started = time.monotonic() - t
+    took = 0.0
+    for k in range(1, len(TITLES) + 1):
+        path = os.path.join(folder, "ref%d.mp3" % k)
+        with open(path, "wb") as f:
+            f.write(original)
+        t = time.monotonic()
+        if h.run(path, TITLES[:k]) != k:
+            raise AssertionError("%s: the reference run of %d saves failed" % (scene, k))
+        took = time.monotonic() - t
+        with open(path, "rb") as f:
+            after = f.read()
+        os.remove(path)
+        made[hashlib.sha256(after).hexdigest()] = "V%d" % k
+        if len(after) == len(before) and len(after) > 128:
+            made[hashlib.sha256(after[:-128] + before[-128:]).hexdigest()] = "V%d-oldblock" % k
+        before = after
+    return original, made, (started, took)
+
+
+def group(pgid):
+    """The processes of the process group pgid: under wine the host's own process is a
+    child of the one started (start.exe)."""
+    out = []
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[2]) == pgid:
+                    out.append(pid)
+            except (OSError, IndexError, ValueError):
+                pass
+    return out
+
+
+def waitforopen(p, path, deadline):
+    """Waits until a process of p's group has the file at path open; returns False if p
+    ended or the deadline passed first."""
+    real = os.path.realpath(path)
+    pids, looked = [], 0.0
+    while time.monotonic() < deadline and p.poll() is None:
+        if time.monotonic() - looked > 0.01:
+            pids, looked = group(p.pid), time.monotonic()
+        for pid in pids:
+            fds = "/proc/%s/fd" % pid
+            try:
+                for fd in os.listdir(fds):
+                    try:
+                        if os.readlink(os.path.join(fds, fd)) == real:
+                            return True
+                    except OSError:
+                        pass
+            except OSError:
+                pass
+        time.sleep(0.0005)
+    return False
+
+
+def trial(h, scene, original, made, window, seed, folder):
+    """One kill; returns what was found: 'lost', 'torn', 'attributes', 'stray', 'failed'
+    or the name of the version the file was in."""
+    rnd = random.Random(seed)
+    path = os.path.join(folder, "song.mp3")
+    with open(path, "wb") as f:
+        f.write(original)
+    os.chmod(path, 0o640)
+    want = h.attributes(path)
+    p = h.start(path, TITLES)
+    late = False
+    started, took = window
+    # the kill is drawn from the time the saves take, from the moment the host
+    # first opens the file: the start of a wine process varies too much to be
+    # drawn over
+    opened = waitforopen(p, path, deadline=time.monotonic() + 10 * took + 5)
+    span = max(took - started, 0.005)
+    time.sleep(rnd.uniform(0, span) if opened else rnd.uniform(0, 2.5 * took))
+    if p.poll() is not None:
+        late = True
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    p.wait()
+    p.stdout.close()
+    if not os.path.exists(path):
+        return "lost"
+    with open(path, "rb") as f:
+        data = f.read()
+    found = made.get(hashlib.sha256(data).hexdigest())
+    if found is None or pictureof(data) != pictureof(original) or audioof(data) != audioof(original):
+        return "torn"
+    if h.attributes(path) != want:
+        return "attributes"
+    if h.run(path, ["After the kill"]) != 1:
+        return "failed"
+    if [n for n in os.listdir(folder) if n.startswith(".tavisk-")]:
+        return "stray"
+    # a kill after the host had ended proves nothing of a save
+    return found + (" (after the end)" if late else "")
+
+
+def main():
+    form, kills = sys.argv[1], int(sys.argv[2])
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else int(time.time())
+    h = host(form)
+    if form == "wine":
+        winedll.start()
+    root = tempfile.mkdtemp(prefix="tavisk-kill-")
+    try:
+        refs = {}
+        for scene in SCENES:
+            refs[scene] = versions(h, scene, root)
+        counts = {}
+        jobs = min(4, os.cpu_count() or 2)
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            futures = []
+            for i in range(kills):
+                scene = list(SCENES)[i % len(SCENES)]
+                folder = os.path.join(root, "k%d" % i)
+                os.mkdir(folder)
+                futures.append((scene, folder, pool.submit(trial, h, scene, *refs[scene],
+                                                           seed * 1000 + i, folder)))
+            for scene, folder, f in futures:
+                key = (scene, f.result())
+                counts[key] = counts.get(key, 0) + 1
+                shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+        if form == "wine":
+            winedll.stop()
+    bad = 0
+    print("killtest %s (%s): %d kills, seed %d" % (form, os.path.basename(winedll.DLL or "core"),
+                                                   kills, seed))
+    for (scene, found), n in sorted(counts.items()):
+        wrong = found in ("lost", "torn", "attributes", "stray", "failed")
+        bad += n if wrong else 0
+        print("  %-13s %-28s %4d%s" % (scene, found, n, "  <- FAILURE" if wrong else ""))
+    for what in ("lost", "torn", "attributes", "stray", "failed"):
+        print("  %s: %d" % (what, sum(n for (s, f), n in counts.items() if f == what)))
+    print("%d passed, %d failed" % (kills - bad, bad))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,14 +4,19 @@
 usage: savebench.py BENCHBINARY DLL WINEBENCH DLL64 WINEBENCH64
        (tools/bench.sh passes them)
 
-Two kinds of save, each changing the title of an ID3v2.3 tag and the ID3v1 block:
-- in place, on files of a 4 KB tag (the shown frames and padding), audio and a block,
-  against the bare loop of the same I/O: open, read the header and the tag, write the tag,
-  read and write the last 128 bytes, close;
+Three kinds of save, each changing the title of an ID3v2.3 tag and the ID3v1 block:
+- in place, on files of a 4 KB tag (the shown frames and padding), audio and a block, and
+  on files whose 300 KB picture follows the text frames in a tag mutagen padded, against
+  the bare loop of the same system calls (taviskbench's baresaveone): open, the header and
+  the tag read (a picture passed over by its size), the last 128 bytes read, the changed
+  bytes of the title written, the block written, close;
 - written anew, on 5 MB files whose tag has no padding, with a comment that no padding
   holds, against the bare loop of a copy: the tag and the rest through a 64 KiB buffer into
-  a new file, flushed, and renamed over the original.
-Prints the report's table.
+  a new file, flushed, renamed over the original, the folder flushed;
+- a batch of files of 3 MB whose 300 KB picture follows the text frames in a tag without
+  padding: a first save, which writes each file anew, then a second, beside TagLib and
+  mutagen doing the same, natively, and both DLLs under wine.
+Prints the report's tables.
 """
 import os
 import shutil
@@ -28,6 +33,30 @@ from tagsbench import maketag, printtable, winerun
 
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
+BATCH = int(os.environ.get("TAVISK_BENCH_BATCH", "500"))
+PICTURE = b"\xff\xd8" + bytes(range(256)) * 1200
+
+
+def picturetag(padding, picture=True):
+    """Text frames in ISO-8859-1, the title one a save flips, then a 300 KB picture, as
+    mutagen writes them, with padding (None: up to 4 KB in all)."""
+    t = id3.ID3()
+    t.add(id3.TIT2(encoding=0, text="Blue in Green, take two"))
+    t.add(id3.TPE1(encoding=0, text="Miles Davis"))
+    t.add(id3.TALB(encoding=0, text="Kind of Blue"))
+    t.add(id3.TRCK(encoding=0, text="3/12"))
+    t.add(id3.TYER(encoding=0, text="1959"))
+    t.add(id3.COMM(encoding=0, lang="eng", desc="", text="Modal, and slow"))
+    if picture:
+        t.add(id3.APIC(encoding=0, mime="image/jpeg", type=3, desc="", data=PICTURE))
+    path = tempfile.mktemp()
+    open(path, "wb").close()
+    t.save(path, v2_version=3, padding=lambda info: padding if padding is not None else
+           4096 - 10 - (info.size - info.padding))
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
 PASSES = 10
 
 
@@ -36,11 +65,16 @@ def makefiles(root):
     block = winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
     for sub in ("inplace", "wine"):
         os.makedirs(os.path.join(root, sub))
-    roomy = maketag(False)
+    roomy = picturetag(None, picture=False)
     for i in range(COUNT):
         for sub, name in (("inplace", "%05d.mp3" % i), ("wine", "s%d.mp3" % i)):
             with open(os.path.join(root, sub, name), "wb") as f:
                 f.write(roomy + audio + block)
+    os.makedirs(os.path.join(root, "picture"))
+    pictured = picturetag(1024)
+    for i in range(COUNT // 2):
+        with open(os.path.join(root, "picture", "%05d.mp3" % i), "wb") as f:
+            f.write(pictured + audio + block)
     big = maketag(False, padded=False) + (audio * (5_000_000 // len(audio) + 1))[:5_000_000] + block
     for sub in ("anew", "pristine", "mutagen"):
         os.makedirs(os.path.join(root, sub))
@@ -73,6 +107,52 @@ def mutagensave(paths, comment=None, restore=None):
     return best
 
 
+def makebatch(root):
+    """BATCH files of about 3 MB: a 300 KB picture after the text frames, no padding,
+    audio, a block; one folder for each contender. Returns the folders."""
+    audio = winedll.makemp3(os.path.join(root, "batchtone.mp3"), 2.0)
+    data = picturetag(0) + (audio * (2_700_000 // len(audio) + 1))[:2_700_000] + \
+        winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
+    folders = {}
+    for who in ("tavisk", "taglib", "mutagen", "tavisk.dll", "tavisk64.dll"):
+        folders[who] = os.path.join(root, "batch-" + who)
+        os.makedirs(folders[who])
+        for i in range(BATCH):
+            with open(os.path.join(folders[who], "%05d.mp3" % i), "wb") as f:
+                f.write(data)
+    return folders
+
+
+# the two saves of the batch: the first does not fit the tag, the second fits the first's
+BATCHTITLES = ("Blue in Green, the first save", "Blue in Green, the other save")
+
+
+def mutagenbatch(folder, title):
+    paths = sorted(os.path.join(folder, f) for f in os.listdir(folder))
+    start = time.perf_counter()
+    for p in paths:
+        t = id3.ID3(p)
+        t["TIT2"] = id3.TIT2(encoding=0, text=title)
+        t.save(p, v2_version=3, v1=2)
+    return (time.perf_counter() - start) / len(paths) * 1e9
+
+
+def winebatch(dll, bench, folder, title):
+    """ns per file of winebench's batch under wine: a load, the title and a save of each file
+    of folder; None where it failed."""
+    winedll.start()
+    try:
+        n = len(os.listdir(folder))
+        out = subprocess.run(["wine", bench, winedll.winpath(dll), "batch",
+                              winedll.winpath(folder) + "\\", str(n), title],
+                             capture_output=True, text=True).stdout
+    finally:
+        winedll.stop()
+    import re
+    m = re.search(r"^batch n=\d+ mp3set=(\d+)ns fails=0", out, re.M)
+    return float(m.group(1)) if m else None
+
+
 def winesave(dll, bench, prefix, n):
     return winerun(dll, bench, "save", prefix, n, "artist Miles Davis", "year 1959",
                    "comment Modal", "track 3", "genre 8")
@@ -89,7 +169,7 @@ def main():
         med = statistics.median
         rows = [
             ("native, in place: save", med(times["save/tavisk"]),
-             ratio(times, "save/tavisk", "save/limit"), "1.2x"),
+             ratio(times, "save/tavisk", "save/limit"), "1.15x"),
             ("native, in place: the limit again (A/A)", med(times["save/limit/again"]),
              ratio(times, "save/limit/again", "save/limit"), ""),
             ("native, in place: TagLib's save, against save", med(times["save/taglib"]),
@@ -100,8 +180,16 @@ def main():
         rows.append(("native, in place: mutagen's save, against save", mut,
                      mut / med(times["save/tavisk"]), ""))
         rows += [
+            ("native, 300 KB picture in place: save", med(times["savepic/tavisk"]),
+             ratio(times, "savepic/tavisk", "savepic/limit"), "1.2x"),
+            ("native, 300 KB picture in place: the limit again (A/A)",
+             med(times["savepic/limit/again"]),
+             ratio(times, "savepic/limit/again", "savepic/limit"), ""),
+            ("native, 300 KB picture in place: TagLib's save, against save",
+             med(times["savepic/taglib"]),
+             ratio(times, "savepic/taglib", "savepic/taglib/tavisk"), ""),
             ("native, 5 MB written anew: save", med(times["anew/tavisk"]),
-             ratio(times, "anew/tavisk", "anew/limit"), "1.2x"),
+             ratio(times, "anew/tavisk", "anew/limit"), "1.1x"),
             ("native, 5 MB written anew: the copy again (A/A)", med(times["anew/limit/again"]),
              ratio(times, "anew/limit/again", "anew/limit"), ""),
         ]
@@ -118,6 +206,31 @@ def main():
                              got[2] / got[1], ""))
         print("File sizes: %d bytes of tag in place; %d bytes written anew." % (small, big))
         printtable(rows, "ns per save")
+        # the batch: BATCH files of 3 MB, a first save and a second, each contender on
+        # files of its own
+        folders = makebatch(root)
+        batchrows = []
+        for k, title in enumerate(BATCHTITLES):
+            which = "first save" if k == 0 else "second save"
+            got = {}
+            for who in ("tavisk", "taglib"):
+                flag = "--batch" if who == "tavisk" else "--taglibbatch"
+                got[who] = float(subprocess.run([binary, flag, root, "batch-" + who, title],
+                                                check=True, capture_output=True,
+                                                text=True).stdout)
+            got["mutagen"] = mutagenbatch(folders["mutagen"], title)
+            for who, d, c in (("tavisk.dll", dll, client), ("tavisk64.dll", dll64, client64)):
+                got[who] = winebatch(d, c, folders[who], title)
+            for who in ("tavisk", "taglib", "mutagen", "tavisk.dll", "tavisk64.dll"):
+                if got[who] is None:
+                    continue
+                where = "wine, " + who if who.endswith(".dll") else "native, " + who
+                batchrows.append(("%s, %s" % (where, which), got[who],
+                                  got[who] / got["tavisk"], ""))
+        print()
+        print("Batch: %d files of %d bytes, a 300 KB picture after the text frames, no "
+              "padding." % (BATCH, os.path.getsize(os.path.join(folders["tavisk"], "00000.mp3"))))
+        printtable(batchrows, "ns per save")
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -4,13 +4,19 @@
 //                                     prints each one's ns per call in every round (JSON)
 //   taviskbench DIR [benchmark flags] the title command and reads by file size
 //                                     (Google Benchmark)
-//   taviskbench --loop read|write|append FILE N   only the command, N times (strace -c)
+//   taviskbench --loop read|write|append|save|baresave FILE N   only the command (save:
+//                                     the title flipped in the ID3v2 tag), or the bare
+//                                     loop of a save, N times (strace -c, perf stat)
 //   taviskbench --tags DIR PASSES     mp3tags, its limit and TagLib on tags4k/*.mp3 and
 //                                     tagspic/*.mp3, in rounds (JSON)
-//   taviskbench --save DIR PASSES     mp3set save in place on inplace/*.mp3 and written
-//                                     anew on anew/*.mp3 (copies of pristine/*.mp3 put
-//                                     back before each loop), their limits and TagLib's
-//                                     save, in rounds (JSON)
+//   taviskbench --save DIR PASSES     mp3set save in place on inplace/*.mp3 and
+//                                     picture/*.mp3 and written anew on anew/*.mp3
+//                                     (copies of pristine/*.mp3 put back before each
+//                                     loop), their limits and TagLib's save, in rounds
+//                                     (JSON)
+//   taviskbench --batch|--taglibbatch DIR SUB TITLE   each file of DIR/SUB saved once
+//                                     with TITLE by tavisk or by TagLib; prints the ns
+//                                     per save
 //
 // DIR holds the files tools/bench.sh made: tagged/*.mp3, latin/*.mp3 (tagged
 // with letters of code page 1252), retagged/*.mp3 and relatin/*.mp3 (copies
@@ -298,12 +304,17 @@ const char *savetitle(bool flip)
     return flip ? "title Blue in Green, take one" : "title Blue in Green, take two";
 }
 
+// The save of the other title: the pending title is put in its place as
+// the title command leaves it (both forms of ASCII text alike), so that the
+// time is the save's alone, not the command's that takes the text.
 void saveone(char *data)
 {
     static bool flip;
-    char line[900];
-    strcpy(line, savetitle(flip = !flip));
-    setcommand(line, textutf8);
+    const char *title = savetitle(flip = !flip) + 6;
+    size_t n = strlen(title);
+    memcpy(pendingtag.title, title, n + 1);
+    memcpy(pendingfull[v2title].text, title, n);
+    pendingfull[v2title].length = static_cast<int>(n);
     memmove(data + 5, data, strlen(data) + 1);
     memcpy(data, "save ", 5);
     setcommand(data, textutf8);
@@ -311,29 +322,82 @@ void saveone(char *data)
         abort();
 }
 
-// The bare limit of a save in place: open, read the ID3v2 header and the
-// tag, write the tag over itself, read the last 128 bytes, write them,
-// close.
-void baresaveone(char *data)
+// Reads the ID3v2 tag of fd as a save reads it: the header, then its first
+// 4 KiB; a frame of 4 KiB or more that is no shown frame (a picture) passed
+// over by its size, the rest read. Returns the offset in the file of the
+// flipped title word ("one" or "two"), or -1.
+long readsavedtag(int fd)
 {
     static unsigned char tag[64 * 1024];
-    int fd = open(data, O_RDWR);
     unsigned char h[10];
-    if (fd < 0 || read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
+    if (read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
+        return -1;
+    long size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    long first = std::min(size, 4096L);
+    if (read(fd, tag, first) != first)
+        return -1;
+    long have = first, at = 0, shift = 10, word = -1;
+    auto findword = [&] {
+        unsigned char *w = static_cast<unsigned char *>(memmem(tag, have, "take ", 5));
+        if (w && word < 0)
+            word = shift + (w - tag) + 5;
+    };
+    findword();
+    // the frames in the first read; a picture past it is passed over
+    while (at + 10 <= have && tag[at] != 0) {
+        long frame = 10 + (static_cast<long>(tag[at + 4]) << 24 | tag[at + 5] << 16 |
+                           tag[at + 6] << 8 | tag[at + 7]);
+        if (frame >= 4096 && memcmp(tag + at, "APIC", 4) == 0) {
+            long past = shift + at + frame;
+            if (lseek(fd, past, SEEK_SET) != past)
+                return -1;
+            long rest = size + 10 - past;
+            if (rest > static_cast<long>(sizeof tag) || read(fd, tag, rest) != rest)
+                return -1;
+            shift = past;
+            have = rest;
+            at = 0;
+            findword();
+            continue;
+        }
+        at += frame;
+    }
+    if (have < size + 10 - shift) {
+        long rest = size + 10 - shift - have;
+        if (read(fd, tag + have, rest) != rest)
+            return -1;
+        have += rest;
+        findword();
+    }
+    return word;
+}
+
+// The bare limit of a save in place, the I/O a save makes: open, the check
+// that it is a regular file (without it a tag goes into /dev/null), the tag
+// read as a save reads it (readsavedtag), the last 128 bytes read, the end
+// looked at again (a file that grew since is not written into), the
+// title's changed word written at its place, the block written at its
+// place, close.
+void baresaveone(char *data)
+{
+    int fd = open(data, O_RDWR);
+    struct statx type;
+    if (fd < 0 || statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &type) != 0 || !S_ISREG(type.stx_mode))
         abort();
-    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    long word = readsavedtag(fd);
     tagblock block;
-    if (size > sizeof tag || read(fd, tag, size) != static_cast<ssize_t>(size) ||
-        lseek(fd, 0, SEEK_SET) != 0 || write(fd, h, 10) != 10 ||
-        write(fd, tag, size) != static_cast<ssize_t>(size) || lseek(fd, -128, SEEK_END) < 0 ||
-        read(fd, &block, 128) != 128 || lseek(fd, -128, SEEK_END) < 0 ||
-        write(fd, &block, 128) != 128 || close(fd) != 0)
+    static bool flip;
+    off_t end = word < 0 ? -1 : lseek(fd, -128, SEEK_END);
+    if (end < 0 || read(fd, &block, 128) != 128 || lseek(fd, -128, SEEK_END) != end ||
+        pwrite(fd, (flip = !flip) ? "one" : "two", 3, word) != 3 ||
+        pwrite(fd, &block, 128, end) != 128 || close(fd) != 0)
         abort();
 }
 
 // The bare limit of a save that writes the file anew: open, read the
 // header and the tag, make a new file beside it, write the tag, copy the
-// rest through a 64 KiB buffer, flush, check the original's stamp, rename.
+// rest through a 64 KiB buffer, its writes at multiples of 64 KiB, flush,
+// check the original's stamp, rename, flush the folder.
 void barecopyone(char *data)
 {
     static unsigned char buffer[64 * 1024];
@@ -350,12 +414,17 @@ void barecopyone(char *data)
     if (out < 0 || write(out, h, 10) != 10 ||
         write(out, buffer, size) != static_cast<ssize_t>(size))
         abort();
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    size_t part = sizeof buffer - (10 + size) % sizeof buffer;
+    for (ssize_t n; (n = read(fd, buffer, part)) > 0; part = sizeof buffer)
         if (write(out, buffer, n) != n)
             abort();
     struct stat now;
     if (fsync(out) != 0 || close(out) != 0 || fstat(fd, &now) != 0 || now.st_size != st.st_size ||
         close(fd) != 0 || rename(name.c_str(), data) != 0)
+        abort();
+    std::string folder = std::string(data).substr(0, std::string(data).rfind('/'));
+    int d = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (d < 0 || fsync(d) != 0 || close(d) != 0)
         abort();
 }
 
@@ -404,6 +473,13 @@ void pendsave()
 {
     fillpending(false);
     pendingkept = 0;
+}
+
+// The title alone to the ID3v2 tag, as after a load.
+void pendtitle()
+{
+    fillpending(false);
+    pendingkept = givenall & ~giventitle;
 }
 
 double nanosecondsnow()
@@ -563,11 +639,23 @@ int measuresave(int passes)
     printf("{");
     rounds({{"save/limit", &inplace, NULL, baresaveone},
             {"save/limit/again", &inplace, NULL, baresaveone},
-            {"save/tavisk", &inplace, pendsave, saveone}},
+            {"save/tavisk", &inplace, pendtitle, saveone}},
            passes, slicesize, false, first);
     rounds({{"save/taglib", &inplace, NULL, taglibsavev2one},
-            {"save/taglib/tavisk", &inplace, pendsave, saveone}},
+            {"save/taglib/tavisk", &inplace, pendtitle, saveone}},
            passes, slicesize, false, first);
+    // a picture of 300 KB after the shown frames, in a tag mutagen padded
+    std::vector<std::string> picture = listfiles("picture");
+    if (!picture.empty()) {
+        int picslice = static_cast<int>(std::min<size_t>(500, picture.size()));
+        rounds({{"savepic/limit", &picture, NULL, baresaveone},
+                {"savepic/limit/again", &picture, NULL, baresaveone},
+                {"savepic/tavisk", &picture, pendtitle, saveone}},
+               passes, picslice, false, first);
+        rounds({{"savepic/taglib", &picture, NULL, taglibsavev2one},
+                {"savepic/taglib/tavisk", &picture, pendtitle, saveone}},
+               passes, picslice, false, first);
+    }
     // every loop starts from the pristine files, so each save writes anew
     auto fresh = [] {
         putback();
@@ -621,8 +709,17 @@ void setcommandon(const std::string &path)
 int loop(const char *what, const char *path, int n)
 {
     bool reading = !strcmp(what, "read"), appending = !strcmp(what, "append");
+    if (!strcmp(what, "save") || !strcmp(what, "baresave")) {
+        char copy[900];
+        pendtitle();
+        for (int i = 0; i < n; i++) {
+            strcpy(copy, path);
+            (what[0] == 's' ? saveone : baresaveone)(copy);
+        }
+        return 0;
+    }
     if (!reading && !appending && strcmp(what, "write") != 0) {
-        fprintf(stderr, "--loop takes read, write or append, not %s\n", what);
+        fprintf(stderr, "--loop takes read, write, append, save or baresave, not %s\n", what);
         return 2;
     }
     char data[900];
@@ -643,10 +740,47 @@ int loop(const char *what, const char *path, int n)
     return 0;
 }
 
+// Saves each file of sub once with the title: with tavisk (the other
+// fields given, kept where a load would keep them: the title alone goes
+// to the ID3v2 tag), or with TagLib. Prints the ns per save.
+int batch(const char *sub, const char *title, bool taglib)
+{
+    std::vector<std::string> files = listfiles(sub);
+    if (files.empty())
+        return 1;
+    pendtitle();
+    char line[900];
+    snprintf(line, sizeof line, "title %s", title);
+    setcommand(line, textutf8);
+    double start = nanosecondsnow();
+    for (const std::string &f : files) {
+        if (taglib) {
+            TagLib::MPEG::File file(f.c_str(), false);
+            file.ID3v2Tag(true)->setTitle(title);
+            file.ID3v1Tag(true)->setTitle(title);
+            if (!file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2,
+                           TagLib::File::StripNone, TagLib::ID3v2::v3))
+                abort();
+            continue;
+        }
+        char data[900];
+        snprintf(data, sizeof data, "save %s", f.c_str());
+        setcommand(data, textutf8);
+        if (strcmp(data, "S:DONE") != 0)
+            abort();
+    }
+    printf("%.0f\n", (nanosecondsnow() - start) / files.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && (!strcmp(argv[1], "--batch") || !strcmp(argv[1], "--taglibbatch"))) {
+        dir = argv[2];
+        return batch(argv[3], argv[4], !strcmp(argv[1], "--taglibbatch"));
+    }
     if (argc == 5 && !strcmp(argv[1], "--loop"))
         return loop(argv[2], argv[3], atoi(argv[4]));
     if (argc == 4 && !strcmp(argv[1], "--tags")) {

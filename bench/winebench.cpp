@@ -8,9 +8,11 @@
 //                                         each after an mp3set title that changes the
 //                                         ID3v2 tag (so that each save writes it), against
 //                                         the bare loop of a save in place
+//   winebench DLL batch PREFIX N TITLE    mp3set load, title TITLE and save over
+//                                         PREFIX00000.mp3 to PREFIX<N-1>.mp3, once each
 //
 // The DLL is loaded and called as the client calls it (client/clientcall.h), with the load
-// record of a 7.64 client. Each prints one line:
+// record of a 7.64 client. Each but batch prints one line:
 //   <what> n=N <command>=Tns bare=Tns again=Tns ratio=R fails=F
 // where "again" is the bare loop run a second time in the same rounds (A/A).
 #include <windows.h>
@@ -81,12 +83,15 @@ bool baretags(const char *path)
     return ok;
 }
 
-// The bare Win32 limit of a save in place: open for reading and writing,
-// read the ID3v2 header and the tag, write the tag over itself, read the
-// last 128 bytes, write them back, close.
+// The bare Win32 limit of a save in place, the system calls a save makes
+// on a tag of 4 KB: open for reading and writing, the check that it is a
+// disk file, read the ID3v2 header and the tag, read the last 128 bytes,
+// write the title's changed word at its place, write the block back at
+// its place, close.
 bool baresave(const char *path)
 {
     static unsigned char tag[64 * 1024];
+    static bool flip;
     HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     unsigned char h[10];
@@ -95,16 +100,23 @@ bool baresave(const char *path)
               ReadFile(f, h, 10, &got, NULL) && got == 10;
     if (ok) {
         DWORD size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
-        LARGE_INTEGER zero, move, pos;
-        zero.QuadPart = 0;
+        LARGE_INTEGER move, pos, word;
         move.QuadPart = -128;
         char block[128];
-        ok = size <= sizeof tag && ReadFile(f, tag, size, &got, NULL) && got == size &&
-             SetFilePointerEx(f, zero, &pos, FILE_BEGIN) && WriteFile(f, h, 10, &put, NULL) &&
-             WriteFile(f, tag, size, &put, NULL) && put == size &&
-             SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
-             got == 128 && SetFilePointerEx(f, move, &pos, FILE_END) &&
-             WriteFile(f, block, 128, &put, NULL) && put == 128;
+        ok = size <= sizeof tag && ReadFile(f, tag, size, &got, NULL) && got == size;
+        DWORD at = 0;
+        while (ok && at + 5 <= size && memcmp(tag + at, "take ", 5) != 0)
+            at++;
+        ok = ok && at + 5 <= size;
+        word.QuadPart = 10 + at + 5;
+        OVERLAPPED atword = {}, atblock = {};
+        atword.Offset = static_cast<DWORD>(word.QuadPart);
+        ok = ok && SetFilePointerEx(f, move, &pos, FILE_END) &&
+             ReadFile(f, block, 128, &got, NULL) && got == 128;
+        atblock.Offset = static_cast<DWORD>(pos.QuadPart);
+        atblock.OffsetHigh = static_cast<DWORD>(pos.QuadPart >> 32);
+        ok = ok && WriteFile(f, (flip = !flip) ? "one" : "two", 3, &put, &atword) && put == 3 &&
+             WriteFile(f, block, 128, &put, &atblock) && put == 128;
     }
     CloseHandle(f);
     return ok;
@@ -167,9 +179,35 @@ void bench(const char *what, const char *command, void *fn, bool read, int count
            cmd, base, again, cmd / base, fails);
 }
 
+// Saves PREFIX0.mp3 to PREFIX<N-1>.mp3 once each with title, each after a
+// load of it, so that the title alone goes to the ID3v2 tag; prints the ns
+// of the three calls a file.
+int batch(void *fn, const char *prefix, int count, const char *title)
+{
+    LARGE_INTEGER freq, t0, t1;
+    QueryPerformanceFrequency(&freq);
+    char line[MAX_PATH + 900];
+    int fails = 0;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < count; i++) {
+        snprintf(line, sizeof line, "load %s%05d.mp3", prefix, i);
+        runcall(buffer, false, fn, line, static_cast<int>(strlen(line)));
+        snprintf(line, sizeof line, "title %s", title);
+        runcall(buffer, false, fn, line, static_cast<int>(strlen(line)));
+        snprintf(line, sizeof line, "save %s%05d.mp3", prefix, i);
+        fails += !runcall(buffer, false, fn, line, static_cast<int>(strlen(line))).ok() ||
+                 !answered(false);
+    }
+    QueryPerformanceCounter(&t1);
+    printf("batch n=%d mp3set=%.0fns fails=%d\n", count,
+           double(t1.QuadPart - t0.QuadPart) * 1e9 / freq.QuadPart / count, fails);
+    return 0;
+}
+
 int usage()
 {
-    fputs("usage: winebench DLL read|tags PATH N | winebench DLL set|save PREFIX N [FIELD...]\n",
+    fputs("usage: winebench DLL read|tags PATH N | winebench DLL set|save PREFIX N [FIELD...] | "
+          "winebench DLL batch PREFIX N TITLE\n",
           stderr);
     return 2;
 }
@@ -183,7 +221,8 @@ int main(int argc, char **argv)
     bool tags = strcmp(argv[2], "tags") == 0;
     bool read = tags || strcmp(argv[2], "read") == 0;
     bool save = strcmp(argv[2], "save") == 0;
-    if (!read && !save && strcmp(argv[2], "set") != 0)
+    bool batched = strcmp(argv[2], "batch") == 0;
+    if (!read && !save && !batched && strcmp(argv[2], "set") != 0)
         return usage();
     const char *command = tags ? "mp3tags" : read ? "mp3read" : "mp3set";
     HMODULE dll = LoadLibraryA(argv[1]);
@@ -197,6 +236,8 @@ int main(int argc, char **argv)
     uintptr_t arg = reinterpret_cast<uintptr_t>(&record);
     int leftover;
     callstdcall(load, &arg, 1, &leftover);
+    if (batched)
+        return argc == 6 ? batch(fn, argv[3], atoi(argv[4]), argv[5]) : usage();
     for (int i = 5; i < argc; i++)
         runcall(buffer, false, fn, argv[i], static_cast<int>(strlen(argv[i])));
     int count = atoi(argv[4]);

@@ -55,14 +55,10 @@ enum {
     faultattributes,
     faultcount
 };
-fault faults[faultcount] = {{"ReadFile", 0, 0},
-                            {"WriteFile", 0, 0},
-                            {"SetFilePointerEx", 0, 0},
-                            {"SetEndOfFile", 0, 0},
-                            {"CloseHandle", 0, 0},
-                            {"FlushFileBuffers", 0, 0},
-                            {"MoveFileExW", 0, 0},
-                            {"SetFileInformationByHandle", 0, 0},
+fault faults[faultcount] = {{"ReadFile", 0, 0},          {"WriteFile", 0, 0},
+                            {"SetFilePointerEx", 0, 0},  {"SetEndOfFile", 0, 0},
+                            {"CloseHandle", 0, 0},       {"FlushFileBuffers", 0, 0},
+                            {"MoveFileExW", 0, 0},       {"SetFileInformationByHandle", 0, 0},
                             {"SetFileAttributesW", 0, 0}};
 
 // True if this call is the one fault k waits for.
@@ -160,8 +156,9 @@ BOOL WINAPI hookwritefile(HANDLE h, LPCVOID buf, DWORD n, LPDWORD put, LPOVERLAP
         return realwritefile(h, buf, n, put, overlapped);
     DWORD part = faults[faultwrite].bytes < n ? faults[faultwrite].bytes : n;
     DWORD done = 0;
+    // at the offset the call names, where it names one
     if (part)
-        realwritefile(h, buf, part, &done, NULL);
+        realwritefile(h, buf, part, &done, overlapped);
     if (put)
         *put = done;
     SetLastError(ERROR_DISK_FULL);
@@ -209,8 +206,9 @@ BOOL WINAPI hooksetfileinformationbyhandle(HANDLE h, FILE_INFO_BY_HANDLE_CLASS k
 
 BOOL WINAPI hooksetfileattributesw(LPCWSTR name, DWORD attributes)
 {
-    return failsnow(faultattributes, ERROR_ACCESS_DENIED) ? FALSE
-                                                          : realsetfileattributesw(name, attributes);
+    return failsnow(faultattributes, ERROR_ACCESS_DENIED)
+               ? FALSE
+               : realsetfileattributesw(name, attributes);
 }
 
 // Points the DLL's import of func from dllname at hook. Returns false if it

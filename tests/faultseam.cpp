@@ -69,19 +69,45 @@ static ssize_t cutwrite(int fd, const void *buf, size_t n)
     return done;
 }
 
+static ssize_t cutpwrite(int fd, const void *buf, size_t n, off_t pos)
+{
+    if (writeroom == 0) {
+        errno = EIO;
+        return -1;
+    }
+    size_t put = n < static_cast<size_t>(writeroom) ? n : writeroom;
+    ssize_t done = pwrite(fd, buf, put, pos);
+    if (done > 0)
+        writeroom -= static_cast<int>(done);
+    return done;
+}
+
 void cutwritesafter(int n)
 {
     writeroom = n;
     filecalls.write = cutwrite;
+    filecalls.pwrite = cutpwrite;
 }
 
 static int writecountdown;
 
+// write() and pwrite() alike count as writes
 static ssize_t countedwrite(int fd, const void *buf, size_t n)
 {
     if (--writecountdown > 0)
         return write(fd, buf, n);
     filecalls.write = systemcalls.write;
+    filecalls.pwrite = systemcalls.pwrite;
+    errno = EIO;
+    return -1;
+}
+
+static ssize_t countedpwrite(int fd, const void *buf, size_t n, off_t pos)
+{
+    if (--writecountdown > 0)
+        return pwrite(fd, buf, n, pos);
+    filecalls.write = systemcalls.write;
+    filecalls.pwrite = systemcalls.pwrite;
     errno = EIO;
     return -1;
 }
@@ -90,6 +116,7 @@ void failwrite(int nth)
 {
     writecountdown = nth;
     filecalls.write = countedwrite;
+    filecalls.pwrite = countedpwrite;
 }
 
 static int failingtruncate(int, off_t)

@@ -24,11 +24,11 @@ void failnextflush();
 // Makes the next rename() fail with EBUSY, as a name that is held does.
 void failnextrename();
 
-// Makes the next write() put only its first n bytes, and every write()
+// Makes the next write() or pwrite() put only its first n bytes, and every one
 // after it fail with EIO, as a disk that fills up does.
 void cutwritesafter(int n);
 
-// Makes the nth write() from now (1: the next) fail with EIO, writing
+// Makes the nth write() or pwrite() from now (1: the next) fail with EIO, writing
 // nothing; the writes before and after it pass.
 void failwrite(int nth);
 

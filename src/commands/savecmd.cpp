@@ -148,7 +148,11 @@ void savepending(char *data, const pathname &path)
     w->tag = pendingtag;
     w->given = pendinggiven;
     w->kept = pendingkept;
-    memcpy(w->full, pendingfull, sizeof w->full);
+    // each value's bytes alone: the fields hold 14 KB, a title a few dozen
+    for (int k = 0; k < v2fieldcount; k++) {
+        w->full[k].length = pendingfull[k].length;
+        memcpy(w->full[k].text, pendingfull[k].text, pendingfull[k].length);
+    }
     unlocktag();
     if ((w->given & givenforset) != givenforset) {
         notefailure(failnotgiven, givenforset & ~w->given);

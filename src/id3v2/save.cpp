@@ -84,7 +84,9 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
     int got = rawread(f, h, v2headersize);
     int64_t total = 0;
     v2verdict verdict = got == v2headersize ? v2lookheader(h, &total) : v2absent;
-    v2held old = {};
+    v2held old; // its spans are filled as they are found
+    old.bytes = NULL;
+    old.count = 0;
     unsigned char *made = NULL;
     saveoutcome done = outcome(savedone);
     int held = 1;
@@ -117,8 +119,8 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
         decide(shown, changes, context);
         room = v2roomfor(old.length, changes);
         made = static_cast<unsigned char *>(malloc(room));
-        verdict = made ? v2rebuild(old, changes, v2inplace, made, room, &length, spans, &moved)
-                       : v2ok;
+        verdict =
+            made ? v2rebuild(old, changes, v2inplace, made, room, &length, spans, &moved) : v2ok;
         for (int i = 0; i < old.count; i++)
             left += old.spans[i].size;
     }

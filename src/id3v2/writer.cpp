@@ -367,7 +367,7 @@ void v2settotal(unsigned char *out, int64_t made, int64_t total, int64_t left)
 constexpr int64_t holemin = 4096;
 
 // The bytes one read of v2readheld asks for at least.
-constexpr int64_t heldchunk = 16 * 1024;
+constexpr int64_t heldchunk = 4096;
 
 // The tag being read: its bytes in memory so far (length), those read past
 // them (have), and where in the file the next frame begins (at).
@@ -446,11 +446,12 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
         if (!fill(r, rest < frameheadersize ? rest : frameheadersize))
             return 0;
         const unsigned char *fh = held->bytes + held->length;
-        bool frame = rest >= frameheadersize && idchar(fh[0]) && idchar(fh[1]) &&
-                     idchar(fh[2]) && idchar(fh[3]) && (major != 4 || syncsafe(fh + 4));
-        int64_t size = frame ? frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(fh + 4)
-                                                                                 : plain32(fh + 4))
-                             : 0;
+        bool frame = rest >= frameheadersize && idchar(fh[0]) && idchar(fh[1]) && idchar(fh[2]) &&
+                     idchar(fh[3]) && (major != 4 || syncsafe(fh + 4));
+        int64_t size = frame
+                           ? frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(fh + 4)
+                                                                               : plain32(fh + 4))
+                           : 0;
         frame = frame && size <= rest;
         // the padding, or damage, is read whole: the rewrite judges it
         if (!frame)

@@ -47,6 +47,11 @@ int rawread(rawfile f, void *buf, int n);
 // write stopped part-way, or -1 if nothing could be written.
 int rawwrite(rawfile f, const void *buf, int n);
 
+// Writes n bytes at pos bytes from the start of f, in one call where the
+// system can. Returns as rawwrite does. Where f is positioned after it is
+// unspecified.
+int rawwriteat(rawfile f, int64_t pos, const void *buf, int n);
+
 // Cuts f to size bytes. Returns 0, or -1 on failure.
 int rawtruncate(rawfile f, int64_t size);
 

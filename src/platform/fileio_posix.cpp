@@ -24,9 +24,9 @@ static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 #else
 #define SYSTEMSTATX NULL
 #endif
-const posixcalls systemcalls = {open,   read,    write,  lseek,  ftruncate,   close,
-                                fsync,  rename,  fstat,  SYSTEMSTATX, fchmod, fchown,
-                                flock,  linkat,  unlink, opendir, readdir, closedir};
+const posixcalls systemcalls = {open,   read,   write,   pwrite,      lseek,   ftruncate, close,
+                                fsync,  rename, fstat,   SYSTEMSTATX, fchmod,  fchown,    flock,
+                                linkat, unlink, opendir, readdir,     closedir};
 posixcalls filecalls = systemcalls;
 
 // The name of path with its zero byte: path's own bytes, or a copy in room
@@ -138,6 +138,21 @@ int rawwrite(rawfile f, const void *buf, int n)
     int done = 0;
     while (done < n) {
         ssize_t put = filecalls.write(static_cast<int>(f), at + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return done ? done : -1;
+        done += static_cast<int>(put);
+    }
+    return done;
+}
+
+int rawwriteat(rawfile f, int64_t pos, const void *buf, int n)
+{
+    const char *at = static_cast<const char *>(buf);
+    int done = 0;
+    while (done < n) {
+        ssize_t put = filecalls.pwrite(static_cast<int>(f), at + done, n - done, pos + done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)

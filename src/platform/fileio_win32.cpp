@@ -167,8 +167,8 @@ rawfile rawopenwrite(const pathname &path, pathcoding *found)
     pathcoding coding;
     // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
     // nobody writes into it while the block goes in
-    rawfile f = openexisting(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             found ? found : &coding);
+    rawfile f = openexisting(path, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, found ? found : &coding);
     // NUL, CON, a pipe: opened, they swallow the block and report success
     if (f != rawnone && GetFileType(handleof(f)) != FILE_TYPE_DISK) {
         CloseHandle(handleof(f));
@@ -213,6 +213,18 @@ int rawwrite(rawfile f, const void *buf, int n)
     return static_cast<int>(put);
 }
 
+int rawwriteat(rawfile f, int64_t pos, const void *buf, int n)
+{
+    // on a handle opened for synchronous I/O the offset goes with the call
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(pos);
+    at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+    DWORD put = 0;
+    if (!WriteFile(handleof(f), buf, static_cast<DWORD>(n), &put, &at))
+        return put ? static_cast<int>(put) : -1;
+    return static_cast<int>(put);
+}
+
 int rawtruncate(rawfile f, int64_t size)
 {
     LARGE_INTEGER pos;
@@ -247,9 +259,9 @@ int rawstampof(rawfile f, rawstamp *stamp)
 // full and in the form longform makes, in one heap block after the record.
 struct rawnewfile {
     HANDLE h;
-    DWORD attributes;     // the original's, for the new file once it is whole
-    FILETIME created;     // the original's creation time, likewise
-    bool deleteonclose;   // the system will delete the new file when h closes
+    DWORD attributes;   // the original's, for the new file once it is whole
+    FILETIME created;   // the original's creation time, likewise
+    bool deleteonclose; // the system will delete the new file when h closes
     wchar_t *original;
     wchar_t *name;
 };

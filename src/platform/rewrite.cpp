@@ -4,15 +4,25 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Eight bytes at p, as they lie in memory.
+static uint64_t word(const unsigned char *p)
+{
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    return w;
+}
+
 // The first index where a and b (n bytes) differ, n where they do not: a
-// block at a time, so that a tag of hundreds of kilobytes costs what memcmp
-// costs.
+// block at a time, then a word, so that a tag of hundreds of kilobytes costs
+// what memcmp costs.
 static int64_t firstdiff(const unsigned char *a, const unsigned char *b, int64_t n)
 {
     constexpr int64_t step = 256;
     int64_t at = 0;
     while (at + step <= n && memcmp(a + at, b + at, step) == 0)
         at += step;
+    while (at + 8 <= n && word(a + at) == word(b + at))
+        at += 8;
     while (at < n && a[at] == b[at])
         at++;
     return at;
@@ -25,32 +35,31 @@ static int64_t lastdiff(const unsigned char *a, const unsigned char *b, int64_t 
     int64_t end = n;
     while (end - step >= from && memcmp(a + end - step, b + end - step, step) == 0)
         end -= step;
+    while (end - 8 >= from && word(a + end - 8) == word(b + end - 8))
+        end -= 8;
     while (end > from && a[end - 1] == b[end - 1])
         end--;
     return end;
 }
 
 // Writes n bytes at pos. Returns the bytes written; -1 where the system
-// refused the positioning or every byte.
+// refused every byte.
 static int64_t writeat(rawfile f, int64_t pos, const unsigned char *bytes, int64_t n)
 {
-    if (rawseekto(f, pos) != pos)
-        return -1;
-    return rawwrite(f, bytes, static_cast<int>(n));
+    return rawwriteat(f, pos, bytes, static_cast<int>(n));
 }
 
 rewriteresult rewriteput(rawfile f, const rewritetail &tail)
 {
-    int put = rawwrite(f, tail.bytes, tail.size);
+    int put = rawwriteat(f, tail.pos, tail.bytes, tail.size);
     if (put == tail.size)
         return rewritedone;
     if (put <= 0)
         return rewriterefused;
     // an append is cut off again; replaced bytes get their old ones back,
     // exactly as they were read
-    bool undone = tail.oldsize == 0
-                      ? rawtruncate(f, tail.pos) == 0
-                      : writeat(f, tail.pos, tail.old, tail.oldsize) == tail.oldsize;
+    bool undone = tail.oldsize == 0 ? rawtruncate(f, tail.pos) == 0
+                                    : writeat(f, tail.pos, tail.old, tail.oldsize) == tail.oldsize;
     return undone ? rewriterefused : rewriteleftpart;
 }
 
@@ -107,7 +116,7 @@ rewriteresult rewriteinplace(rawfile f, const rewritehead &old, const rewritehea
             shift += head.spans[i].size;
         start = end;
     }
-    rewriteresult r = rawseekto(f, tail.pos) == tail.pos ? rewriteput(f, tail) : rewriterefused;
+    rewriteresult r = rewriteput(f, tail);
     if (r == rewritedone)
         return r;
     bool undone = undoparts(f, old.bytes, parts, n);
@@ -139,12 +148,11 @@ static bool puthead(rawfile f, rawfile g, const rewritehead &head, unsigned char
     int64_t start = 0;
     for (int i = 0; i <= head.count; i++) {
         int64_t end = i < head.count ? head.spans[i].cut : head.length;
-        if (end > start && rawwrite(g, head.bytes + start, static_cast<int>(end - start)) !=
-                               end - start)
+        if (end > start &&
+            rawwrite(g, head.bytes + start, static_cast<int>(end - start)) != end - start)
             return false;
-        if (i < head.count &&
-            !copybytes(f, g, head.spans[i].from, head.spans[i].from + head.spans[i].size, 0,
-                       buffer))
+        if (i < head.count && !copybytes(f, g, head.spans[i].from,
+                                         head.spans[i].from + head.spans[i].size, 0, buffer))
             return false;
         start = end;
     }

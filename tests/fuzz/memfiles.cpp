@@ -150,6 +150,22 @@ ssize_t memwrite(int fd, const void *buf, size_t n)
     return static_cast<ssize_t>(n);
 }
 
+ssize_t mempwrite(int fd, const void *buf, size_t n, off_t pos)
+{
+    descriptor *d = lookup(fd);
+    if (!d || !d->file || !d->writable) {
+        errno = EBADF;
+        return -1;
+    }
+    std::string &b = d->file->bytes;
+    size_t at = static_cast<size_t>(pos);
+    if (b.size() < at + n)
+        b.resize(at + n);
+    memcpy(&b[at], buf, n);
+    d->file->written = ++ticks;
+    return static_cast<ssize_t>(n);
+}
+
 off_t memlseek(int fd, off_t offset, int whence)
 {
     descriptor *d = lookup(fd);
@@ -286,10 +302,9 @@ int memclosedir(DIR *d)
 
 void memfilesinstall()
 {
-    filecalls = {memopen,     memread,    memwrite,     memlseek,  memftruncate,
-                 memclose,    memfsync,   memrename,    memfstat,  NULL,
-                 memfchmod,   memfchown,  memflock,     memlinkat, memunlink,
-                 memopendir,  memreaddir, memclosedir};
+    filecalls = {memopen,   memread,   memwrite,   mempwrite,  memlseek,   memftruncate, memclose,
+                 memfsync,  memrename, memfstat,   NULL,       memfchmod,  memfchown,    memflock,
+                 memlinkat, memunlink, memopendir, memreaddir, memclosedir};
 }
 
 void memfilesclear()

@@ -164,11 +164,10 @@ TEST(savetag, apictureisneitherreadnorwrittenwhereitstays)
     // and an artist of another (the frame after the picture) are written in
     // place, and the picture is passed over by its size, never read
     std::string picture = frame(3, "APIC", std::string("\0image/png\0\3\0", 14) + audio(1 << 20));
-    std::string file = tag(3,
-                           frame(3, "TIT2", latin("Old")) + picture +
-                               frame(3, "TPE1", latin("Band")),
-                           0, 2000) +
-                       song;
+    std::string file =
+        tag(3, frame(3, "TIT2", latin("Old")) + picture + frame(3, "TPE1", latin("Band")), 0,
+            2000) +
+        song;
     scratchfile f(file);
     freshmodule();
     fillpending();

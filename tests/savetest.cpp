@@ -278,8 +278,9 @@ TEST(savecommand, largeframeslefttothefilearewrittenanewwhole)
     const std::string one = frame(3, "APIC", std::string("\0image/png\0\3\0", 14) + audio(9000));
     const std::string two = frame(3, "APIC", std::string("\0image/png\0\4\0", 14) + audio(7000));
     const std::string mine = frame(3, "PRIV", "me" + std::string(1, '\0') + audio(5000));
-    const std::string body = frame(3, "TIT2", latin("Old")) + one + frame(3, "TPE1", latin("Band")) +
-                             two + mine + frame(3, "COMM", comment("", "note"));
+    const std::string body = frame(3, "TIT2", latin("Old")) + one +
+                             frame(3, "TPE1", latin("Band")) + two + mine +
+                             frame(3, "COMM", comment("", "note"));
     const std::string v3 = tag(3, body, 0, 100);
     scratchfile f(v3 + song);
     freshmodule();
@@ -287,12 +288,13 @@ TEST(savecommand, largeframeslefttothefilearewrittenanewwhole)
     setreply("title A title that does not fit the old one");
     pendingkept = givenall & ~giventitle;
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    const std::vector<std::string> want = {one,
-                                           two,
-                                           mine,
-                                           frame(3, "TIT2", latin("A title that does not fit the old one")),
-                                           frame(3, "TPE1", latin("Band")),
-                                           frame(3, "COMM", comment("", "note"))};
+    const std::vector<std::string> want = {
+        one,
+        two,
+        mine,
+        frame(3, "TIT2", latin("A title that does not fit the old one")),
+        frame(3, "TPE1", latin("Band")),
+        frame(3, "COMM", comment("", "note"))};
     std::string after = f.bytes();
     EXPECT_EQ(want, framesof(after));
     EXPECT_TRUE(song == after.substr(v2size(after), song.size()));

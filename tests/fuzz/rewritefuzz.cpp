@@ -164,8 +164,7 @@ void holdwithout(const uint8_t *old, int64_t total, const std::vector<size_t> &c
     size_t at = 0;
     for (size_t i = 0; i < cut.size() && held.count < rewritespanmax; i++) {
         keep.insert(keep.end(), old + at, old + cut[i]);
-        held.spans[held.count++] = {static_cast<int64_t>(keep.size()),
-                                    static_cast<int64_t>(cut[i]),
+        held.spans[held.count++] = {static_cast<int64_t>(keep.size()), static_cast<int64_t>(cut[i]),
                                     static_cast<int64_t>(sizes[i])};
         at = cut[i] + sizes[i];
     }

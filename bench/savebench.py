@@ -34,30 +34,8 @@ from tagsbench import maketag, printtable, winerun
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
 BATCH = int(os.environ.get("TAVISK_BENCH_BATCH", "500"))
-PICTURE = b"\xff\xd8" + bytes(range(256)) * 1200
-
-
-def picturetag(padding, picture=True):
-    """Text frames in ISO-8859-1, the title one a save flips, then a 300 KB picture, as
-    mutagen writes them, with padding (None: up to 4 KB in all)."""
-    t = id3.ID3()
-    t.add(id3.TIT2(encoding=0, text="Blue in Green, take two"))
-    t.add(id3.TPE1(encoding=0, text="Miles Davis"))
-    t.add(id3.TALB(encoding=0, text="Kind of Blue"))
-    t.add(id3.TRCK(encoding=0, text="3/12"))
-    t.add(id3.TYER(encoding=0, text="1959"))
-    t.add(id3.COMM(encoding=0, lang="eng", desc="", text="Modal, and slow"))
-    if picture:
-        t.add(id3.APIC(encoding=0, mime="image/jpeg", type=3, desc="", data=PICTURE))
-    path = tempfile.mktemp()
-    open(path, "wb").close()
-    t.save(path, v2_version=3, padding=lambda info: padding if padding is not None else
-           4096 - 10 - (info.size - info.padding))
-    with open(path, "rb") as f:
-        data = f.read()
-    os.remove(path)
-    return data
-PASSES = 10
+# the title a save flips: "take one" and "take two" have the same length
+TITLE = "Blue in Green, take two"
 
 
 def makefiles(root):
@@ -65,13 +43,13 @@ def makefiles(root):
     block = winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
     for sub in ("inplace", "wine"):
         os.makedirs(os.path.join(root, sub))
-    roomy = picturetag(None, picture=False)
+    roomy = maketag(False, latin=True, title=TITLE)
     for i in range(COUNT):
         for sub, name in (("inplace", "%05d.mp3" % i), ("wine", "s%d.mp3" % i)):
             with open(os.path.join(root, sub, name), "wb") as f:
                 f.write(roomy + audio + block)
     os.makedirs(os.path.join(root, "picture"))
-    pictured = picturetag(1024)
+    pictured = maketag(True, latin=True, title=TITLE)
     for i in range(COUNT // 2):
         with open(os.path.join(root, "picture", "%05d.mp3" % i), "wb") as f:
             f.write(pictured + audio + block)
@@ -111,7 +89,7 @@ def makebatch(root):
     """BATCH files of about 3 MB: a 300 KB picture after the text frames, no padding,
     audio, a block; one folder for each contender. Returns the folders."""
     audio = winedll.makemp3(os.path.join(root, "batchtone.mp3"), 2.0)
-    data = picturetag(0) + (audio * (2_700_000 // len(audio) + 1))[:2_700_000] + \
+    data = maketag(True, padded=False, latin=True, title=TITLE) + (audio * (2_700_000 // len(audio) + 1))[:2_700_000] + \
         winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3, 8)
     folders = {}
     for who in ("tavisk", "taglib", "mutagen", "tavisk.dll", "tavisk64.dll"):

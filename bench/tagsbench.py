@@ -25,17 +25,19 @@ COUNT = int(os.environ.get("TAVISK_BENCH_TAGFILES", "2000"))
 PASSES = 20
 
 
-def maketag(picture, padded=True):
+def maketag(picture, padded=True, latin=False, title="Blue in Green"):
     """The seven shown frames as an ID3v2.3 tag of 4 KB with padding (without: no padding),
-    or with a 300 KB picture after them."""
+    or with a 300 KB picture after them and 1 KB of padding; their text in UTF-16, or with
+    latin in ISO-8859-1."""
+    e = 0 if latin else 1
     t = id3.ID3()
-    t.add(id3.TIT2(encoding=1, text="Blue in Green"))
-    t.add(id3.TPE1(encoding=1, text="Miles Davis"))
-    t.add(id3.TALB(encoding=1, text="Kind of Blue"))
+    t.add(id3.TIT2(encoding=e, text=title))
+    t.add(id3.TPE1(encoding=e, text="Miles Davis"))
+    t.add(id3.TALB(encoding=e, text="Kind of Blue"))
     t.add(id3.TCON(encoding=0, text="(8)"))
     t.add(id3.TRCK(encoding=0, text="3/12"))
     t.add(id3.TYER(encoding=0, text="1959"))
-    t.add(id3.COMM(encoding=1, lang="eng", desc="", text="Modal, and slow"))
+    t.add(id3.COMM(encoding=e, lang="eng", desc="", text="Modal, and slow"))
     if picture:
         t.add(id3.APIC(encoding=0, mime="image/jpeg", type=3, desc="",
                        data=b"\xff\xd8" + bytes(range(256)) * 1200))

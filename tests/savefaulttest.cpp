@@ -1,10 +1,13 @@
 // savefaulttest.cpp - the save command when the system fails it part-way, through the fault
 // seam, a size limit and a folder that cannot be written: the file as it was, no file left
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,4 +190,35 @@ TEST(savetag, apictureisneitherreadnorwrittenwhereitstays)
     EXPECT_EQ(frame(3, "TIT2", latin("New")), after.substr(10, 14));
     EXPECT_EQ(frame(3, "TPE1", latin("A longer band name")),
               after.substr(10 + 14 + picture.size(), 29));
+}
+
+TEST(savetag, anewsaveremovesthenewfilesofkilledsaves)
+{
+    // what killed saves leave: two new files nobody holds; one a save at work
+    // holds (locked); and files that only look alike, which are not tavisk's
+    scratchfolder folder("sweep");
+    scratchfile f(tight + song, "sweep/song.mp3");
+    const std::string base = std::string(folder.path()) + "/";
+    for (const char *name : {".tavisk-0badf00d.tmp", ".tavisk-12345678.tmp", ".tavisk-00c0ffee.tmp",
+                             ".tavisk-1234567.tmp", ".tavisk-12345678.tmp.mp3"}) {
+        FILE *stray = fopen((base + name).c_str(), "wb");
+        ASSERT_TRUE(stray && fputs("left", stray) >= 0 && fclose(stray) == 0);
+    }
+    int held = open((base + ".tavisk-00c0ffee.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    // a child holds it, as another process's save does
+    int status = inchild(
+        [&] {
+            pendingtitle(longtitle);
+            return setreply(std::string("save ") + f.path()) == "S:DONE" ? 0 : 1;
+        },
+        false);
+    close(held);
+    EXPECT_EQ(0, status);
+    std::vector<std::string> left = folder.newfiles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{".tavisk-00c0ffee.tmp", ".tavisk-1234567.tmp",
+                                        ".tavisk-12345678.tmp.mp3"}),
+              left);
 }

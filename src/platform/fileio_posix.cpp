@@ -132,12 +132,15 @@ int rawread(rawfile f, void *buf, int n)
     return done;
 }
 
-int rawwrite(rawfile f, const void *buf, int n)
+// Writes n bytes at pos, or where f is positioned for a pos of -1, through
+// as many calls as the system needs.
+static int writeall(rawfile f, int64_t pos, const void *buf, int n)
 {
     const char *at = static_cast<const char *>(buf);
-    int done = 0;
+    int fd = static_cast<int>(f), done = 0;
     while (done < n) {
-        ssize_t put = filecalls.write(static_cast<int>(f), at + done, n - done);
+        ssize_t put = pos < 0 ? filecalls.write(fd, at + done, n - done)
+                              : filecalls.pwrite(fd, at + done, n - done, pos + done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -147,19 +150,14 @@ int rawwrite(rawfile f, const void *buf, int n)
     return done;
 }
 
+int rawwrite(rawfile f, const void *buf, int n)
+{
+    return writeall(f, -1, buf, n);
+}
+
 int rawwriteat(rawfile f, int64_t pos, const void *buf, int n)
 {
-    const char *at = static_cast<const char *>(buf);
-    int done = 0;
-    while (done < n) {
-        ssize_t put = filecalls.pwrite(static_cast<int>(f), at + done, n - done, pos + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return done ? done : -1;
-        done += static_cast<int>(put);
-    }
-    return done;
+    return writeall(f, pos, buf, n);
 }
 
 int rawtruncate(rawfile f, int64_t size)

@@ -95,6 +95,35 @@ class savetest(winedll.scratchcase):
         else:
             self.assertEqual(TIGHT + AUDIO, self.read(path))
 
+    def test_anewsaveremovesthenewfilesofkilledsaves(self):
+        # what killed saves leave: two new files nobody holds, one of them read-only; one
+        # that another process holds; and files that only look alike
+        folder = self.folder("sweep")
+        path = self.file("sweep/song.mp3", TIGHT + AUDIO)
+        for name in (".tavisk-0badf00d.tmp", ".tavisk-12345678.tmp", ".tavisk-00c0ffee.tmp",
+                     ".tavisk-1234567.tmp", "x.tmp"):
+            self.file("sweep/" + name, b"left")
+        os.chmod(os.path.join(folder, ".tavisk-12345678.tmp"), 0o444)
+        with holding(":lock", os.path.join(folder, ".tavisk-00c0ffee.tmp")):
+            got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(path)]))
+        self.assertEqual(b"S:DONE", got[-1].data)
+        self.assertEqual([".tavisk-00c0ffee.tmp", ".tavisk-1234567.tmp", "song.mp3", "x.tmp"],
+                         sorted(os.listdir(folder)))
+
+    def test_asaveofafilefoundbyitsutf8namewritesthatname(self):
+        # a client of the code page sends a name that the code page does not know and
+        # UTF-8 does: the file found so is the one written anew and swapped, no twin made
+        folder = self.folder("name")
+        path = os.path.join(folder, "Zo\u00eb.mp3")
+        with open(path, "wb") as f:
+            f.write(TIGHT + AUDIO)
+        line = b"mp3set save " + winpath(folder).encode() + b"\\Zo\\x{C3}\\x{AB}.mp3"
+        got = replies(run([":loaddll 6.35"] + FIELDS + ["mp3set title " + LONG, line,
+                                                        "mp3set why"]))
+        self.assertEqual(b"S:DONE", got[-2].data, got[-1].data)
+        self.assertEqual(["Zo\u00eb.mp3"], os.listdir(folder))
+        self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):-128])
+
     def test_aplayerholdingthefileallowsonlythewriteinplace(self):
         folder = self.folder("held")
         path = self.file("held/song.mp3", ROOMY + AUDIO)
@@ -110,7 +139,8 @@ class savetest(winedll.scratchcase):
         data = self.read(path)
         self.assertEqual(len(ROOMY + AUDIO) + 128, len(data))
         self.assertEqual(AUDIO, data[len(ROOMY):-128])
-        self.assertEqual([], self.newfiles(folder))
+        # no file of tavisk's nor of the system's (a replace's rf*.tmp) is left
+        self.assertEqual(["song.mp3"], os.listdir(folder))
 
     def test_afolderthatcannotbewritten(self):
         folder = self.folder("ro")

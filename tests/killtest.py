@@ -35,6 +35,9 @@ FIELDS = ["mp3set artist Band", "mp3set year 2001", "mp3set comment Fine", "mp3s
           "mp3set genre 17"]
 # the titles of the saves, one after the other: long and short
 TITLES = ["A new title of some length " * 8, "Short", "Middle length title", "x" * 1500]
+# the saves of a host: the titles round and round, so that saves in place, which take a
+# fraction of a millisecond, fill enough of the host's time to be killed in
+SEQUENCE = TITLES * 10
 
 
 def frame(fid, content):
@@ -133,31 +136,43 @@ class host:
 
 def versions(h, scene, folder):
     """The hashes of every version a killed sequence of scene may leave, each named,
-    and how long a whole sequence runs."""
+    and how long a whole sequence and the host's start alone take."""
     made = {}
     original = SCENES[scene]()
     made[hashlib.sha256(original).hexdigest()] = "V0"
-    before = original
     # the host's own start, which no kill need probe
     t = time.monotonic()
     h.run(os.path.join(folder, "none.mp3"), [])
     started = time.monotonic() - t
-    took = 0.0
-    for k in range(1, len(TITLES) + 1):
+    # the versions of one round of titles and of the first of the next, which must be
+    # the first round's first again: the saves after it go round the same versions
+    got = [original]
+    for k in range(1, len(TITLES) + 2):
         path = os.path.join(folder, "ref%d.mp3" % k)
         with open(path, "wb") as f:
             f.write(original)
-        t = time.monotonic()
-        if h.run(path, TITLES[:k]) != k:
+        if h.run(path, SEQUENCE[:k]) != k:
             raise AssertionError("%s: the reference run of %d saves failed" % (scene, k))
-        took = time.monotonic() - t
         with open(path, "rb") as f:
-            after = f.read()
+            got.append(f.read())
         os.remove(path)
-        made[hashlib.sha256(after).hexdigest()] = "V%d" % k
+    if got[-1] != got[1]:
+        raise AssertionError("%s: a round of titles does not come back to its first version"
+                             % scene)
+    for k in range(1, len(got)):
+        made[hashlib.sha256(got[k]).hexdigest()] = "V%d" % ((k - 1) % len(TITLES) + 1)
+        # a save in place cut off between its two writes: its ID3v2 tag, the block before
+        before, after = got[k - 1], got[k]
         if len(after) == len(before) and len(after) > 128:
             made[hashlib.sha256(after[:-128] + before[-128:]).hexdigest()] = "V%d-oldblock" % k
-        before = after
+    path = os.path.join(folder, "whole.mp3")
+    with open(path, "wb") as f:
+        f.write(original)
+    t = time.monotonic()
+    if h.run(path, SEQUENCE) != len(SEQUENCE):
+        raise AssertionError("%s: the whole reference run failed" % scene)
+    took = time.monotonic() - t
+    os.remove(path)
     return original, made, (started, took)
 
 
@@ -209,15 +224,18 @@ def trial(h, scene, original, made, window, seed, folder):
         f.write(original)
     os.chmod(path, 0o640)
     want = h.attributes(path)
-    p = h.start(path, TITLES)
+    p = h.start(path, SEQUENCE)
     late = False
     started, took = window
-    # the kill is drawn from the time the saves take, from the moment the host
-    # first opens the file: the start of a wine process varies too much to be
-    # drawn over
-    opened = waitforopen(p, path, deadline=time.monotonic() + 10 * took + 5)
-    span = max(took - started, 0.005)
-    time.sleep(rnd.uniform(0, span) if opened else rnd.uniform(0, 2.5 * took))
+    # half the kills are drawn from the moment the host first opens the file, over the
+    # first part of its saves (the first, which may write the file anew, and the next):
+    # the start of a wine process varies too much to be drawn over; half over the whole
+    # run, the host's start left out
+    if seed % 2:
+        opened = waitforopen(p, path, deadline=time.monotonic() + 10 * took + 5)
+        time.sleep(rnd.uniform(0, 0.3 * max(took - started, 0.005)) if opened else 0)
+    else:
+        time.sleep(rnd.uniform(0.9 * started, 1.5 * took))
     if p.poll() is not None:
         late = True
     try:

@@ -136,19 +136,23 @@ alias -l tavsetone {
   return %kept
 }
 
-; /tavretag file|title|artist|year|track|genre|comment - writes a whole tag; fields are
-; separated by |, so the path may hold spaces and commas
+; /tavretag file|title|artist|year|track|genre|comment[|album] - writes a whole tag; fields
+; are separated by |, so the path may hold spaces and commas. Without an album the file
+; keeps its own
 alias tavretag {
-  if ($numtok($1-,124) != 7) {
-    echo -a * usage: /mp3retag file|title|artist|year|track|genre name or code|comment
+  if ($numtok($1-,124) != 7) && ($numtok($1-,124) != 8) {
+    echo -a * usage: /mp3retag file|title|artist|year|track|genre name or code|comment[|album]
     return
   }
   set -ln %f $tavpath($gettok($1-,1,124),mp3retag)
   if (%f == $null) return
   if ($right(%f,4) != .mp3) && (!$input($nopath(%f) is not named .mp3. Write an ID3v1 tag at its end all the same?,yw,mp3retag)) return
+  ; the edit starts from this file's own tag, or from nothing: never from what an
+  ; earlier edit of another file left given
+  if ($chr(1) !isin $tavisk(mp3set,load %f)) noop $tavisk(mp3set,clear)
   set -ln %i 2
-  while (%i <= 7) {
-    if ($tavsetone($gettok(title artist year track genre comment,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag) == $null) return
+  while (%i <= $numtok($1-,124)) {
+    if ($tavsetone($gettok(title artist year track genre comment album,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag) == $null) return
     inc %i
   }
   ; save: the ID3v2 tag players show as well as the ID3v1 block
@@ -255,6 +259,6 @@ menu channel,query {
   tavisk
   .Now playing:tavnp
   .Show tag:tavtag
-  .Retag...:tavretag $$?="file|title|artist|year|track|genre|comment"
+  .Retag...:tavretag $$?="file|title|artist|year|track|genre|comment[|album]"
   .Set one field...:tavsetfield $$?="file|field|value"
 }

@@ -319,6 +319,34 @@ TEST(setcommand, albumgivenorkept)
     EXPECT_EQ(std::string(30, 'A'), setreply("album " + std::string(31, 'A')));
 }
 
+TEST(setcommand, clearforgetsthependingtagsothatnoeditleaksintothenext)
+{
+    // an album given for one file, and every field kept by a load, would go into
+    // the next file's tag; after clear nothing of them is left
+    freshmodule();
+    fillpending();
+    EXPECT_EQ("Sketches of Spain", setreply("album Sketches of Spain"));
+    scratchfile loaded(audio(300) + block("Old", "Band", "Its Album"), "loaded.mp3");
+    setreply(std::string("load ") + loaded.path());
+    EXPECT_EQ("S:DONE", setreply("clear"));
+    EXPECT_EQ(0u, pendinggiven);
+    EXPECT_EQ(0u, pendingkept);
+    EXPECT_EQ(std::string(sizeof pendingtag, '\0'),
+              std::string(reinterpret_cast<const char *>(&pendingtag), sizeof pendingtag));
+    for (const fulltext &f : pendingfull)
+        EXPECT_EQ(0, f.length);
+    EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + loaded.path()));
+    // the fields given after it make a tag of their own, with the file's album
+    fillpending();
+    scratchfile next(audio(300) + block("Next", "Other", "Next Album"), "next.mp3");
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + next.path()));
+    EXPECT_EQ(blockof(makerecord("Song", "Band", "Next Album", "2001", "Fine", 5, 17)),
+              next.bytes().substr(300));
+    // no value is needed, and a longer word is the same keyword
+    EXPECT_EQ("S:DONE", setreply("clears everything"));
+    EXPECT_EQ("S:DONE", setreply("clear"));
+}
+
 TEST(setcommand, loadthensetwritesthesamebytes)
 {
     // blocks no field command could make: an ID3v1.0 comment of 30 characters,

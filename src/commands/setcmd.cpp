@@ -20,8 +20,9 @@ fulltext pendingfull[v2fieldcount];
 unsigned pendingkept;
 
 // What a keyword does: store a text field, the track or the genre; write
-// the block (and the ID3v2 tag), load or remove it; say why.
-enum keyword { keytext, keytrack, keygenre, keyset, keysave, keyload, keyremove, keywhy };
+// the block (and the ID3v2 tag), load or remove it; forget the pending tag;
+// say why.
+enum keyword { keytext, keytrack, keygenre, keyset, keysave, keyload, keyremove, keyclear, keywhy };
 
 // A comment that fills byte 125 makes other readers take the block for
 // ID3v1.0 and lose the track, so one that does not fit whole is cut to 28;
@@ -56,6 +57,7 @@ static const keyentry keywords[] = {
     {"set", keyset, 0, 0, 0, 0, -1},
     {"load", keyload, 0, 0, 0, 0, -1},
     {"remove", keyremove, 0, 0, 0, 0, -1},
+    {"clear", keyclear, 0, 0, 0, 0, -1},
     {"why", keywhy, 0, 0, 0, 0, -1},
 };
 #undef TEXTFIELD
@@ -249,6 +251,21 @@ static void loadpending(char *data, const char *arg, textmode mode)
     unlocktag();
 }
 
+// Forgets the pending tag: every field empty, none given, none kept, as
+// when the module is loaded, so that an edit of one file starts from
+// nothing another left.
+static void clearpending(char *data)
+{
+    locktag();
+    memset(&pendingtag, 0, sizeof pendingtag);
+    pendinggiven = 0;
+    pendingkept = 0;
+    for (fulltext &f : pendingfull)
+        f.length = 0;
+    unlocktag();
+    strcpy(data, "S:DONE");
+}
+
 static void removeblock(char *data, const pathname &path)
 {
     writeresult result = removetag(path);
@@ -320,6 +337,10 @@ void setcommand(char *data, textmode mode)
     const keyentry *k = findkeyword(data);
     if (k && k->key == keywhy) {
         whyreply(data);
+        return;
+    }
+    if (k && k->key == keyclear) {
+        clearpending(data);
         return;
     }
     char *arg = findargument(data);

@@ -87,6 +87,8 @@ constexpr char emptyvalue[] = "NULL";
 //                        (nothing changed) for a file with neither
 //   "remove" path        takes the block off the file (see removetag):
 //                        "S:DONE", "E:NO_TAG" or "E:FAILURE"
+//   "clear"              needs no argument: forgets the pending tag (every
+//                        field empty, none given or kept); replies "S:DONE"
 //   "why"                needs no argument: replies why this thread's last
 //                        "E:" reply was given (see failure.h)
 // A keyword matches when the line begins with its prefix in small letters

@@ -79,7 +79,15 @@ class docstest(unittest.TestCase):
             exports = set(re.findall(r"^export \d+ (\w+)$", f.read(), re.M))
         self.assertTrue(procs and procs <= exports, procs)
         keys = re.search(r"\$gettok\(([a-z ]+),\$calc", script).group(1).split()
-        self.assertEqual(6, len(keys))
+        # six fields and the album, which may be left out
+        self.assertEqual(7, len(keys))
+        self.assertEqual("album", keys[-1])
+        keys = keys[:6]
+        # /mp3retag starts from the file's own tag, or from nothing
+        retagbody = script[script.index("alias tavretag {"):script.index("alias mp3retag")]
+        start = "if ($chr(1) !isin $tavisk(mp3set,load %f)) noop $tavisk(mp3set,clear)"
+        self.assertIn(start, retagbody)
+        self.assertLess(retagbody.index(start), retagbody.index("$tavsetone("))
 
         song = winpath(os.path.join(self.dir, "other song.mp3"))
         missing = winpath(os.path.join(self.dir, "missing.mp3"))
@@ -110,6 +118,32 @@ class docstest(unittest.TestCase):
         self.assertEqual([b"E:NO_TAG", b"E:FAILURE", b"the file does not exist"],
                          [got[l].data for l in ("mp3set load " + missing, "mp3set set " + missing,
                                                 "mp3set why")])
+        # no edit leaks into the next file: /mp3field gives A an album; /mp3retag of B,
+        # tagged or not, then writes B's own album, or none
+        a = os.path.join(self.dir, "a.mp3")
+        b = os.path.join(self.dir, "b.mp3")
+        c = os.path.join(self.dir, "c.mp3")
+        tagged = winedll.v2tag(3, winedll.v2frame(3, b"TALB", b"\0B's album"), padding=100)
+        block = winedll.tagblock(b"Song", b"Band", b"B's album", b"2001", b"Fine", 5, 17)
+        for path in (a, b):
+            with open(path, "wb") as f:
+                f.write(tagged + block)
+        with open(c, "wb") as f:
+            f.write(b"\xff\xfb\x90\x64" + bytes(2000))
+        retag = lambda path: (["mp3set load " + winpath(path)] +
+                              ([] if path != c else ["mp3set clear"]) + fields +
+                              ["mp3set save " + winpath(path), "mp3tags " + winpath(path)])
+        got = replies(run(["mp3set load " + winpath(a), "mp3set album Sketches of Spain",
+                           "mp3set save " + winpath(a)] + retag(b) + retag(c)))
+        # three saves and the clear
+        self.assertEqual(4, sum(1 for r in got if r.data == b"S:DONE"))
+        btags, ctags = [r.fields() for r in got if r.name == "mp3tags"]
+        self.assertEqual(b"B's album", btags[2])
+        self.assertEqual(b"NULL", ctags[2])
+        # without the clear, C would have B's album from B's load
+        for path, album in ((b, block[63:93]), (c, bytes(30))):
+            with open(path, "rb") as f:
+                self.assertEqual(album, f.read()[-128 + 63:-128 + 93])
         # /mp3retag stops on a track of 0 and on a value missing
         stops = winedll.answers(["mp3set track 0", "mp3set title"])
         self.assertEqual([b"0", b"E:NO_ARGS"], [r.data for r in stops.values()])

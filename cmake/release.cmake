@@ -8,7 +8,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   install(FILES ${TAVISK_DLL64} DESTINATION .)
 endif()
 # the text files as tools/userguide.py wrote them, with Windows line endings
-foreach(name README.md GENRES.txt tavisk.mrc LICENSE CHANGELOG.md)
+foreach(name README.md README.html GENRES.txt tavisk.mrc LICENSE CHANGELOG.md)
   install(FILES ${PROJECT_BINARY_DIR}/userguide/${name} DESTINATION .)
 endforeach()
 set(CPACK_GENERATOR ZIP)

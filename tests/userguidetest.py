@@ -1,6 +1,10 @@
 """userguidetest.py - the release's guide is cut from README.md at its headings, and a
-README that lacks one is refused rather than cut in the wrong place."""
+README that lacks one is refused rather than cut in the wrong place; its page, opened in a
+real browser (headless Chromium), shows every heading, table and piece of code."""
+import html.parser
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -36,6 +40,80 @@ class userguidetest(unittest.TestCase):
                         self.assertNotIn("### What the demo shows", guide)
                     else:
                         self.assertIn("no heading", r.stderr)
+
+    def test_thepagerenders(self):
+        browser = shutil.which("chromium")
+        self.assertIsNotNone(browser, "no chromium: tools/setup.sh installs it")
+        with tempfile.TemporaryDirectory() as out:
+            r = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "userguide.py"),
+                                os.path.join(ROOT, "README.md"), out], capture_output=True,
+                               text=True)
+            self.assertEqual(0, r.returncode, r.stderr)
+            with open(os.path.join(out, "README.md"), encoding="utf-8") as f:
+                guide = f.read().replace("\r\n", "\n")
+            dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu",
+                                  "--user-data-dir=" + os.path.join(out, "profile"),
+                                  "--dump-dom", "file://" + os.path.join(out, "README.html")],
+                                 capture_output=True, text=True, timeout=120).stdout
+        page = pageof(dom)
+        # each heading as a heading, with its words
+        headings = re.findall(r"^(#{1,3}) (.+)$", guide, re.M)
+        self.assertEqual([(len(h), t.replace("`", "")) for h, t in headings], page.headings)
+        # each table whole: its rows, its header, its cells
+        tables = re.findall(r"((?:^\|.*\|\n)+)", guide, re.M)
+        self.assertEqual([t.count("\n") - 1 for t in tables], [len(t) for t in page.tables])
+        self.assertEqual(["Alias", "Twin", "What it does"], page.tables[0][0])
+        self.assertIn(["$dll(tavisk.dll,mp3set,clear)", "S:DONE"],
+                      [row for t in page.tables for row in t])
+        # every code span as code, and no mark of the Markdown left in the text
+        # (a span may go on after a line break; white space counts as one space)
+        flat = lambda t: re.sub(r"\s+", " ", t).strip()
+        spans = re.findall(r"`([^`]+)`", guide)
+        self.assertGreater(len(spans), 100)
+        self.assertEqual(sorted(set(flat(s.replace("\\|", "|")) for s in spans)),
+                         sorted(set(flat(c) for c in page.code)))
+        for mark in ("`", "|---", "\\|", "**"):
+            self.assertNotIn(mark, page.text)
+
+
+class pageof(html.parser.HTMLParser):
+    """What a page shows: its headings (level, text), its tables (rows of cell texts), the
+    text of its code, and its text outside code."""
+
+    def __init__(self, dom):
+        super().__init__()
+        self.headings, self.tables, self.code = [], [], []
+        self.text = ""
+        self.open = []
+        self.feed(dom)
+
+    def handle_starttag(self, tag, attrs):
+        self.open.append(tag)
+        if tag == "table":
+            self.tables.append([])
+        elif tag == "tr":
+            self.tables[-1].append([])
+        elif tag in ("td", "th"):
+            self.tables[-1][-1].append("")
+        elif tag in ("h1", "h2", "h3"):
+            self.headings.append((int(tag[1]), ""))
+        elif tag == "code":
+            self.code.append("")
+
+    def handle_endtag(self, tag):
+        while self.open and self.open.pop() != tag:
+            pass
+
+    def handle_data(self, data):
+        if "code" in self.open:
+            self.code[-1] += data
+        elif "style" not in self.open and "title" not in self.open:
+            self.text += data
+        if set(self.open) & {"td", "th"}:
+            self.tables[-1][-1][-1] += data
+        if set(self.open) & {"h1", "h2", "h3"}:
+            level, text = self.headings[-1]
+            self.headings[-1] = (level, text + data)
 
 
 if __name__ == "__main__":

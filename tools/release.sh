@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # release.sh - builds tavisk.dll and tavisk64.dll optimised and stripped and packs the
-# release archive: both DLLs, the sample script, the user's guide, the genre list, LICENSE
-# and CHANGELOG
+# release archive: both DLLs, the sample script, the user's guide (as Markdown and as a
+# page), the genre list, LICENSE and CHANGELOG
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +18,8 @@ echo "$zip: $(stat -c %s "$zip") bytes; tavisk.dll $(stat -c %s build/mingw/tavi
 import sys, zipfile
 names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist())
 print("\n".join(names))
-want = ["CHANGELOG.md", "GENRES.txt", "LICENSE", "README.md", "tavisk.dll", "tavisk.mrc",
-        "tavisk64.dll"]
+want = ["CHANGELOG.md", "GENRES.txt", "LICENSE", "README.html", "README.md", "tavisk.dll",
+        "tavisk.mrc", "tavisk64.dll"]
 if names != want:
     sys.exit("the archive holds %s, not %s" % (names, want))
 z = zipfile.ZipFile(sys.argv[1])

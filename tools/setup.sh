@@ -9,7 +9,7 @@ packages=(
   cmake make g++ libgtest-dev clang libclang-rt-14-dev clang-format
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
   lame libtag1-dev pkg-config python3 python3-mutagen ffmpeg e2fsprogs
-  id3v2 eyed3 unicode-data
+  id3v2 eyed3 unicode-data python3-markdown chromium
 )
 if [ "${1:-}" = bench ]; then
   packages+=(libbenchmark-dev strace)

@@ -80,7 +80,13 @@ alias -l tavchoose {
 }
 
 ; $tavwhy - why tavisk's last call failed, in a short sentence
-alias -l tavwhy return $tavisk(mp3set,why)
+; $tavwhy - why the last call failed, in words for people: why's reply after its code word;
+; $tavwhycode - the code word alone (held, missing, v2refused, ...), for the script to act on
+alias -l tavwhy {
+  set -ln %w $tavisk(mp3set,why)
+  return $mid(%w,$calc($pos(%w,:,1) + 2))
+}
+alias -l tavwhycode return $gettok($tavisk(mp3set,why),1,58)
 
 ; $tavread(file) - what players show of the file, as eight fields joined by $chr(1): title,
 ; artist, album, genre, track, year, comment (each from the ID3v2 tag, else the ID3v1 tag,
@@ -100,7 +106,8 @@ alias tavtag {
   if (%f == $null) return
   set -ln %tag $tavread(%f)
   if (%tag == $null) {
-    echo -a * mp3tag: $nopath(%f) has no tag: $tavwhy
+    if ($tavwhycode == notag) echo -a * mp3tag: $nopath(%f) has no tag
+    else echo -a * mp3tag: $nopath(%f) cannot be read: $tavwhy
     return
   }
   set -ln %line $tavfield(%tag,2) - $tavfield(%tag,1)
@@ -162,11 +169,13 @@ alias tavretag {
 }
 alias mp3retag tavretag $1-
 
-; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed: field of
-; file set to value, in the ID3v2 tag too, every other byte of its tags kept as it was
-; (through load and save)
+; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed (why says
+; why): field of file set to value, in the ID3v2 tag too, every other byte of its tags kept
+; as it was (through load and save)
 alias -l tavsetfield {
   set -ln %tag $tavisk(mp3set,load $1)
+  ; a file another program holds is not a file without a tag
+  if ($chr(1) !isin %tag) && ($tavwhycode == held) return failed
   if ($chr(1) !isin %tag) return notag
   ; the read reply's order is title artist album genre track year comment
   set -ln %was $gettok(%tag,$findtok(title artist album genre track year comment,$2,1,32),1)

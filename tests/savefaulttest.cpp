@@ -51,13 +51,14 @@ TEST(savetag, failuresleavethefileasitwas)
         const char *why;
     } cases[] = {
         {"in place, the block refused after the tag", roomy, "New",
-         [](const char *) { failwrite(2); }, "the disk refused the write"},
+         [](const char *) { failwrite(2); }, "disk: the disk refused the write"},
         {"anew, the flush fails", tight, longtitle, [](const char *) { failnextflush(); },
-         "the new file could not be written to the disk"},
+         "disk: the new file could not be written to the disk"},
         {"anew, the swap is refused", tight, longtitle, [](const char *) { failnextrename(); },
-         "the system refused to put the new file in the old one's place"},
+         "held: another program keeps the file from being replaced (a player playing it?); close "
+         "it or stop the song, then try again"},
         {"anew, a write of the copy fails", tight, longtitle,
-         [](const char *) { cutwritesafter(4096); }, "the disk refused the write"},
+         [](const char *) { cutwritesafter(4096); }, "disk: the disk refused the write"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +85,9 @@ TEST(savetag, aseconddiskrefusalleavesthepartitsays)
     cutwritesafter(12);
     EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
     clearfaults();
-    EXPECT_EQ("the disk refused the write and its undo; part of the new tag is in the file",
-              setreply("why"));
+    EXPECT_EQ(
+        "leftpart: the disk refused the write and its undo; part of the new tag is in the file",
+        setreply("why"));
     // the 12 bytes from the first that changed, and no other
     std::string after = f.bytes();
     ASSERT_EQ(file.size(), after.size());
@@ -106,7 +108,7 @@ TEST(savetag, afilethatgrowsduringthecopyisleftalone)
     growonread(4, f.path(), "more", 4);
     EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
     clearfaults();
-    EXPECT_EQ("the file changed while tavisk copied it", setreply("why"));
+    EXPECT_EQ("changed: the file changed while tavisk copied it", setreply("why"));
     EXPECT_TRUE(file + "more" == f.bytes());
     EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
@@ -122,7 +124,7 @@ TEST(savetag, afulldiskduringthecopyleavesnothing)
             pendingtitle(longtitle);
             if (setreply(std::string("save ") + f.path()) != "E:FAILURE")
                 return 1;
-            return setreply("why") == "the disk refused the write" ? 0 : 2;
+            return setreply("why") == "disk: the disk refused the write" ? 0 : 2;
         },
         false, 8192);
     EXPECT_EQ(0, status);
@@ -143,7 +145,10 @@ TEST(savetag, afolderthatcannotbewrittenleavesthefile)
                 pendingtitle(longtitle);
                 if (setreply(std::string("save ") + f.path()) != "E:FAILURE")
                     return 1;
-                return setreply("why") == "no new file can be made in the file's folder" ? 0 : 2;
+                return setreply("why") == "nocopy: tavisk writes a copy of the file beside it, and "
+                                          "the file's folder refuses it"
+                           ? 0
+                           : 2;
             },
             true);
         EXPECT_EQ(0, status);

@@ -325,29 +325,43 @@ TEST(savecommand, refusedtagsareleftbyteforbyte)
         const char *why;
     } cases[] = {
         {"v2.2", tag(2, frame(2, "TT2", latin("Old"))),
-         "the ID3v2 tag is of version 2.2, which tavisk does not write"},
-        {"v2.5", tag(5, title), "the ID3v2 tag has a version or a flag that tavisk does not know"},
+         "v2refused: the ID3v2 tag is of version 2.2, which tavisk does not rewrite; set still "
+         "writes the ID3v1 block"},
+        {"v2.5", tag(5, title),
+         "v2refused: the ID3v2 tag has a version or a flag that tavisk does not know; set still "
+         "writes the ID3v1 block"},
         {"unknown header flag", tag(3, title, 0x08),
-         "the ID3v2 tag has a version or a flag that tavisk does not know"},
-        {"unsynchronised", tag(3, title, 0x80), "the ID3v2 tag is unsynchronised"},
+         "v2refused: the ID3v2 tag has a version or a flag that tavisk does not know; set still "
+         "writes the ID3v1 block"},
+        {"unsynchronised", tag(3, title, 0x80),
+         "v2refused: the ID3v2 tag is unsynchronised, a form tavisk does not rewrite; set still "
+         "writes the ID3v1 block"},
         {"unsynchronised frame", tag(4, frame(4, "TIT2", latin("Old"), 0x0002)),
-         "the ID3v2 tag is unsynchronised"},
+         "v2refused: the ID3v2 tag is unsynchronised, a form tavisk does not rewrite; set still "
+         "writes the ID3v1 block"},
         {"compressed", tag(3, frame(3, "TIT2", latin("Old"), 0x0080)),
-         "a frame to change is compressed, encrypted or grouped"},
+         "v2refused: a frame to change is compressed, encrypted or grouped; set still writes the "
+         "ID3v1 block"},
         {"encrypted", tag(4, frame(4, "TIT2", latin("Old"), 0x0004)),
-         "a frame to change is compressed, encrypted or grouped"},
+         "v2refused: a frame to change is compressed, encrypted or grouped; set still writes the "
+         "ID3v1 block"},
         {"grouped", tag(3, frame(3, "TIT2", latin("Old"), 0x0020)),
-         "a frame to change is compressed, encrypted or grouped"},
+         "v2refused: a frame to change is compressed, encrypted or grouped; set still writes the "
+         "ID3v1 block"},
         {"unknown frame flag", tag(3, frame(3, "TIT2", latin("Old"), 0x0001)),
-         "the ID3v2 tag has a version or a flag that tavisk does not know"},
-        {"footer", tag(4, title, 0x10, 0), "the ID3v2 tag has a footer"},
+         "v2refused: the ID3v2 tag has a version or a flag that tavisk does not know; set still "
+         "writes the ID3v1 block"},
+        {"footer", tag(4, title, 0x10, 0),
+         "v2refused: the ID3v2 tag has a footer; set still writes the ID3v1 block"},
         {"checksum", tag(3, std::string("\0\0\0\x0a\x80\0\0\0\0\0\1\2\3\4", 14) + title, 0x40),
-         "the ID3v2 tag holds a checksum of its frames"},
+         "v2refused: the ID3v2 tag holds a checksum of its frames; set still writes the ID3v1 "
+         "block"},
         {"frame past the tag", tag(3, title.substr(0, 7) + "\x40" + title.substr(8), 0, 0),
-         "the ID3v2 tag is damaged"},
+         "v2refused: the ID3v2 tag is damaged; set still writes the ID3v1 block"},
         {"bytes in the padding", tag(3, title + std::string("\0\0x", 3), 0, 4),
-         "the ID3v2 tag is damaged"},
-        {"tag past the file", tag(3, title, 0, 20000), "the ID3v2 tag is damaged"},
+         "v2refused: the ID3v2 tag is damaged; set still writes the ID3v1 block"},
+        {"tag past the file", tag(3, title, 0, 20000),
+         "v2refused: the ID3v2 tag is damaged; set still writes the ID3v1 block"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -238,17 +238,18 @@ TEST(setcommand, setneedsallsixfieldsgiven)
     std::string set = std::string("set ") + f.path();
     freshmodule();
     EXPECT_EQ("E:ITEMS_NOT_SET", setreply(set));
-    EXPECT_EQ("not given yet: title, artist, year, comment, track, genre", setreply("why"));
+    EXPECT_EQ("notgiven: not given yet: title, artist, year, comment, track, genre",
+              setreply("why"));
     fillpending();
     // a value of 0 leaves the track or genre not given, a name tavisk does not know too
     const struct {
         const char *unset;
         const char *restore;
         const char *why;
-    } fields[] = {{"track 0", "track 5", "not given yet: track"},
-                  {"genre 0", "genre 17", "not given yet: genre"},
-                  {"genre Jazzy", "genre 17", "not given yet: genre"},
-                  {"track 256", "track 5", "not given yet: track"}};
+    } fields[] = {{"track 0", "track 5", "notgiven: not given yet: track"},
+                  {"genre 0", "genre 17", "notgiven: not given yet: genre"},
+                  {"genre Jazzy", "genre 17", "notgiven: not given yet: genre"},
+                  {"track 256", "track 5", "notgiven: not given yet: track"}};
     for (const auto &field : fields) {
         SCOPED_TRACE(field.unset);
         setreply(field.unset);
@@ -393,9 +394,9 @@ TEST(setcommand, loadofafilewithouttag)
     std::string before = pendingbytes();
     scratchfile f(audio(300));
     EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path()));
-    EXPECT_EQ("the file has no ID3v1 or ID3v2 tag", setreply("why"));
+    EXPECT_EQ("notag: the file has no ID3v1 or ID3v2 tag", setreply("why"));
     EXPECT_EQ("E:NO_TAG", setreply(std::string("load ") + f.path() + ".missing"));
-    EXPECT_EQ("the file does not exist", setreply("why"));
+    EXPECT_EQ("missing: the file does not exist", setreply("why"));
     EXPECT_EQ(before, pendingbytes());
     EXPECT_EQ(givenforset, pendinggiven);
 }
@@ -413,9 +414,9 @@ TEST(setcommand, removetakestheblockoff)
         {audio(400) + block("Old"), "S:DONE", audio(400), nullptr},
         {audio(400) + block("One") + block("Two"), "S:DONE", audio(400) + block("One"), nullptr},
         {block("Only"), "S:DONE", "", nullptr},
-        {audio(400), "E:NO_TAG", audio(400), "the file has no ID3v1 tag"},
-        {audio(50), "E:NO_TAG", audio(50), "the file has no ID3v1 tag"},
-        {audio(400) + ape, "E:NO_TAG", audio(400) + ape, "the file has no ID3v1 tag"},
+        {audio(400), "E:NO_TAG", audio(400), "notag: the file has no ID3v1 tag"},
+        {audio(50), "E:NO_TAG", audio(50), "notag: the file has no ID3v1 tag"},
+        {audio(400) + ape, "E:NO_TAG", audio(400) + ape, "notag: the file has no ID3v1 tag"},
     };
     for (const auto &c : cases) {
         scratchfile f(c.before);
@@ -426,11 +427,11 @@ TEST(setcommand, removetakestheblockoff)
         }
     }
     EXPECT_EQ("E:FAILURE", setreply("remove /no/such/file.mp3"));
-    EXPECT_EQ("the file does not exist", setreply("why"));
+    EXPECT_EQ("missing: the file does not exist", setreply("why"));
     EXPECT_EQ("E:FAILURE", setreply(std::string("removes ") + testing::TempDir()));
-    EXPECT_EQ("the path is a folder", setreply("why"));
+    EXPECT_EQ("folder: the path is a folder", setreply("why"));
     EXPECT_EQ("E:FAILURE", setreply("remove /dev/null"));
-    EXPECT_EQ("the path is a device", setreply("why"));
+    EXPECT_EQ("device: the path is a device", setreply("why"));
     EXPECT_EQ(0, pendinggiven);
 }
 
@@ -446,12 +447,14 @@ TEST(setcommand, whysaysthelastfailure)
     a.join();
     std::thread b([&] { second = setreply("why"); });
     b.join();
-    EXPECT_EQ("no value after the keyword", first);
-    EXPECT_EQ("no error", second);
-    // replies that succeed leave the last failure as it was
+    EXPECT_EQ("noargs: no value after the keyword", first);
+    EXPECT_EQ("none: no error", second);
+    // a failure is told until a call succeeds: then there is none to tell
     setreply("year");
+    EXPECT_EQ("noargs: no value after the keyword", setreply("whys anything"));
+    EXPECT_EQ("noargs: no value after the keyword", setreply("why"));
     setreply("title x");
-    EXPECT_EQ("no value after the keyword", setreply("whys anything"));
+    EXPECT_EQ("none: no error", setreply("why"));
 }
 
 TEST(setcommand, writesthependingtagtomanyfiles)

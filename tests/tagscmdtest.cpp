@@ -221,11 +221,11 @@ TEST(tagscommand, missingfilesaysso)
     EXPECT_STREQ("E:NO_TAG", data);
     strcpy(data, "why");
     setcommand(data, textutf8);
-    EXPECT_STREQ("the file does not exist", data);
+    EXPECT_STREQ("missing: the file does not exist", data);
     scratchfile f(song);
     strcpy(data, f.path());
     tagscommand(data, textutf8);
     strcpy(data, "why");
     setcommand(data, textutf8);
-    EXPECT_STREQ("the file has no ID3v1 or ID3v2 tag", data);
+    EXPECT_STREQ("notag: the file has no ID3v1 or ID3v2 tag", data);
 }

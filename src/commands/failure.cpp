@@ -5,39 +5,46 @@
 
 #include "../platform/threadslot.h"
 
-// One sentence for each reason, in the order of enum failure. Scripts
-// compare these: a sentence once shipped is never reworded.
+// One sentence for each reason, in the order of enum failure, after its
+// code word: what a script tests ($gettok(reply,1,58)) to act on the
+// failure without comparing English text, stable as long as tavisk is; the
+// words after it are for people.
 static const char *const sentences[] = {
-    "no error",
-    "the file does not exist",
-    "the path is a folder",
-    "the path is a device",
-    "the file is read-only",
-    "another program holds the file",
-    "the file cannot be opened",
-    "the end of the file could not be read",
-    "the file changed size while tavisk looked at it",
-    "the disk refused the write",
-    "the disk refused the write and its undo; part of the new tag is in the file",
-    "closing the file failed; the new tag may be in it",
-    "closing the file failed; the tag may be gone from it",
-    "the file has no ID3v1 tag",
-    "no value after the keyword",
-    "not given yet: ",
-    "the file has no ID3v1 or ID3v2 tag",
-    "the ID3v2 tag is of version 2.2, which tavisk does not write",
-    "the ID3v2 tag has a version or a flag that tavisk does not know",
-    "the ID3v2 tag is unsynchronised",
-    "a frame to change is compressed, encrypted or grouped",
-    "the ID3v2 tag has a footer",
-    "the ID3v2 tag holds a checksum of its frames",
-    "the ID3v2 tag is damaged",
-    "the ID3v2 tag is larger than 64 MiB",
-    "not enough memory",
-    "no new file can be made in the file's folder",
-    "the new file could not be written to the disk",
-    "the file changed while tavisk copied it",
-    "the system refused to put the new file in the old one's place",
+    "none: no error",
+    "missing: the file does not exist",
+    "folder: the path is a folder",
+    "device: the path is a device",
+    "readonly: the file is read-only",
+    "held: another program holds the file",
+    "unopened: the file cannot be opened",
+    "disk: the end of the file could not be read",
+    "changed: the file changed size while tavisk looked at it",
+    "disk: the disk refused the write",
+    "leftpart: the disk refused the write and its undo; part of the new tag is in the file",
+    "disk: closing the file failed; the new tag may be in it",
+    "disk: closing the file failed; the tag may be gone from it",
+    "notag: the file has no ID3v1 tag",
+    "noargs: no value after the keyword",
+    "notgiven: not given yet: ",
+    "notag: the file has no ID3v1 or ID3v2 tag",
+    "v2refused: the ID3v2 tag is of version 2.2, which tavisk does not rewrite; set still writes "
+    "the ID3v1 block",
+    "v2refused: the ID3v2 tag has a version or a flag that tavisk does not know; set still "
+    "writes the ID3v1 block",
+    "v2refused: the ID3v2 tag is unsynchronised, a form tavisk does not rewrite; set still "
+    "writes the ID3v1 block",
+    "v2refused: a frame to change is compressed, encrypted or grouped; set still writes the "
+    "ID3v1 block",
+    "v2refused: the ID3v2 tag has a footer; set still writes the ID3v1 block",
+    "v2refused: the ID3v2 tag holds a checksum of its frames; set still writes the ID3v1 block",
+    "v2refused: the ID3v2 tag is damaged; set still writes the ID3v1 block",
+    "v2refused: the ID3v2 tag is larger than 64 MiB; set still writes the ID3v1 block",
+    "memory: not enough memory",
+    "nocopy: tavisk writes a copy of the file beside it, and the file's folder refuses it",
+    "disk: the new file could not be written to the disk",
+    "changed: the file changed while tavisk copied it",
+    "held: another program keeps the file from being replaced (a player playing it?); close "
+    "it or stop the song, then try again",
 };
 static_assert(sizeof sentences / sizeof sentences[0] == failunswapped + 1, "a sentence each");
 

@@ -51,6 +51,8 @@ void notereadfailure(tagstatus status);
 // the writer says and, where it could not open the file, the file layer.
 void notewritefailure(writeresult result, bool removing);
 
-// Writes over data this thread's last failure as a sentence of at most 200
-// bytes, "no error" where it has had none; data must hold 201 bytes.
+// Writes over data this thread's last failure as its code word, a colon, a
+// space and a sentence, at most 200 bytes in all; "none: no error" where it
+// has had none, or where its last command succeeded. data must hold 201
+// bytes.
 void whyreply(char *data);

@@ -92,6 +92,7 @@ void replytag(const taginfo &tag, char *data, textmode mode)
 
 void readcommand(char *data, textmode mode)
 {
+    notefailure(failnone); // a success leaves no failure for why to tell
     taginfo tag;
     tagstatus status = readtag(pathof(data, mode), tag);
     if (status != tagfound) {

@@ -339,6 +339,7 @@ void setcommand(char *data, textmode mode)
         whyreply(data);
         return;
     }
+    notefailure(failnone); // a success leaves no failure for why to tell
     if (k && k->key == keyclear) {
         clearpending(data);
         return;

@@ -300,6 +300,7 @@ static char *puttext(char *out, const v2text &t, bool all, const char *v1field, 
 
 void tagscommand(char *data, textmode mode)
 {
+    notefailure(failnone); // a success leaves no failure for why to tell
     rawfile f = rawopenread(pathof(data, mode));
     if (f == rawnone) {
         notereadfailure(tagunopened);

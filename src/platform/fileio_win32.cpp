@@ -162,8 +162,42 @@ rawfile rawopenread(const pathname &path)
                         &found);
 }
 
+// True if the last part of the name, before any extension and the blanks
+// before it, is one of the names Windows keeps for its devices in every
+// folder (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9).
+static bool devicename(const pathname &path)
+{
+    const char *b = path.bytes;
+    int n = path.length == pathtozero ? lstrlenA(b) : path.length;
+    int start = n;
+    while (start > 0 && b[start - 1] != '\\' && b[start - 1] != '/' && b[start - 1] != ':')
+        start--;
+    int end = start;
+    while (end < n && b[end] != '.')
+        end++;
+    while (end > start && b[end - 1] == ' ')
+        end--;
+    char base[5] = {};
+    if (end - start < 3 || end - start > 4)
+        return false;
+    for (int i = start; i < end; i++)
+        base[i - start] = static_cast<char>(b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i]);
+    static const char *const three[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char *d : three)
+        if (end - start == 3 && memcmp(base, d, 3) == 0)
+            return true;
+    return end - start == 4 && (memcmp(base, "COM", 3) == 0 || memcmp(base, "LPT", 3) == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 rawfile rawopenwrite(const pathname &path, pathcoding *found)
 {
+    // a device's name: refused as the device it names, whether the system
+    // would open it (NUL) or refuse it for another reason first (CON)
+    if (devicename(path)) {
+        SetLastError(ERROR_BAD_FILE_TYPE);
+        return rawnone;
+    }
     pathcoding coding;
     // no FILE_SHARE_WRITE: a download still writing the file keeps it, and
     // nobody writes into it while the block goes in

@@ -193,17 +193,22 @@ class dlltest(winedll.scratchcase):
         held = self.file("held.mp3", b"\xfc" * 300 + SONGBLOCK)
         untagged = self.file("untagged.mp3", b"\xfc" * 300)
         calls = [
-            ("mp3set set " + missing, b"E:FAILURE", b"the file does not exist"),
-            ("mp3set set " + winpath(self.dir), b"E:FAILURE", b"the path is a folder"),
-            ("mp3set set NUL", b"E:FAILURE", b"the path is a device"),
-            ("mp3set set " + winpath(held), b"E:FAILURE", b"another program holds the file"),
-            ("mp3set remove " + winpath(held), b"E:FAILURE", b"another program holds the file"),
-            ("mp3set load " + winpath(held), b"E:NO_TAG", b"another program holds the file"),
-            ("mp3read " + winpath(held), b"E:NO_TAG", b"another program holds the file"),
-            ("mp3read " + missing, b"E:NO_TAG", b"the file does not exist"),
-            ("mp3read " + winpath(untagged), b"E:NO_TAG", b"the file has no ID3v1 tag"),
-            ("mp3set remove " + winpath(untagged), b"E:NO_TAG", b"the file has no ID3v1 tag"),
-            ("mp3set year", b"E:NO_ARGS", b"no value after the keyword"),
+            ("mp3set set " + missing, b"E:FAILURE", b"missing: the file does not exist"),
+            ("mp3set set " + winpath(self.dir), b"E:FAILURE", b"folder: the path is a folder"),
+            ("mp3set set NUL", b"E:FAILURE", b"device: the path is a device"),
+            # one answer for every device, whether the system opens it or not
+            ("mp3set set CON", b"E:FAILURE", b"device: the path is a device"),
+            ("mp3set remove CON", b"E:FAILURE", b"device: the path is a device"),
+            ("mp3set save " + winpath(self.dir) + "\\aux.mp3", b"E:FAILURE",
+             b"device: the path is a device"),
+            ("mp3set set " + winpath(held), b"E:FAILURE", b"held: another program holds the file"),
+            ("mp3set remove " + winpath(held), b"E:FAILURE", b"held: another program holds the file"),
+            ("mp3set load " + winpath(held), b"E:NO_TAG", b"held: another program holds the file"),
+            ("mp3read " + winpath(held), b"E:NO_TAG", b"held: another program holds the file"),
+            ("mp3read " + missing, b"E:NO_TAG", b"missing: the file does not exist"),
+            ("mp3read " + winpath(untagged), b"E:NO_TAG", b"notag: the file has no ID3v1 tag"),
+            ("mp3set remove " + winpath(untagged), b"E:NO_TAG", b"notag: the file has no ID3v1 tag"),
+            ("mp3set year", b"E:NO_ARGS", b"noargs: no value after the keyword"),
         ]
         lines = []
         for line, _, _ in calls:
@@ -216,8 +221,8 @@ class dlltest(winedll.scratchcase):
         self.assertEqual(b"\xfc" * 300 + SONGBLOCK, self.read(held))
         fresh = replies(run(["mp3set why", "mp3set settle " + winpath(untagged), "mp3set why"],
                             ))
-        self.assertEqual([b"no error", b"E:ITEMS_NOT_SET",
-                          b"not given yet: title, artist, year, comment, track, genre"],
+        self.assertEqual([b"none: no error", b"E:ITEMS_NOT_SET",
+                          b"notgiven: not given yet: title, artist, year, comment, track, genre"],
                          [r.data for r in fresh])
 
     def test_reloadsnevertakeupthethreadslots(self):
@@ -227,7 +232,7 @@ class dlltest(winedll.scratchcase):
         for _ in range(1200):
             lines += [":unloaddll 0", ":free", ":open", ":loaddll", "mp3set year", "mp3set why"]
         got = [r.data for r in replies(run(lines)) if r.name == "mp3set"]
-        self.assertEqual([b"E:NO_ARGS", b"no value after the keyword"] * 1200, got)
+        self.assertEqual([b"E:NO_ARGS", b"noargs: no value after the keyword"] * 1200, got)
 
     def test_removeloadandsetunderwine(self):
         audio = b"\xfb" * 500
@@ -359,12 +364,12 @@ class threadtest(winedll.scratchcase):
         # each thread's why answers its own last failure, whatever the others do
         missing = winpath(os.path.join(self.dir, "missing.mp3"))
         untagged = self.file("u.mp3", b"\xfa" * 300)
-        streams = [[("mp3set title", b"E:NO_ARGS"), ("mp3set why", b"no value after the keyword")],
-                   [("mp3read " + missing, b"E:NO_TAG"), ("mp3set why", b"the file does not exist")],
+        streams = [[("mp3set title", b"E:NO_ARGS"), ("mp3set why", b"noargs: no value after the keyword")],
+                   [("mp3read " + missing, b"E:NO_TAG"), ("mp3set why", b"missing: the file does not exist")],
                    [("mp3read " + winpath(untagged), b"E:NO_TAG"),
-                    ("mp3set why", b"the file has no ID3v1 tag")],
+                    ("mp3set why", b"notag: the file has no ID3v1 tag")],
                    [("mp3set set " + winpath(self.dir), b"E:FAILURE"),
-                    ("mp3set why", b"the path is a folder")]]
+                    ("mp3set why", b"folder: the path is a folder")]]
         lines = [winedll.threadcall(k, line, want) for k, stream in enumerate(streams)
                  for line, want in stream]
         out = run(FIELDS + lines + [":go 300"])
@@ -430,7 +435,7 @@ class readonlytest(winedll.scratchcase):
         finally:
             if immutable:
                 subprocess.run(["chattr", "-i", mp3], check=True)
-        self.assertEqual([b"E:FAILURE", b"the file is read-only", b"E:FAILURE"],
+        self.assertEqual([b"E:FAILURE", b"readonly: the file is read-only", b"E:FAILURE"],
                          [r.data for r in got])
         self.assertEqual(before, self.read(mp3))
 

@@ -64,6 +64,20 @@ class docstest(unittest.TestCase):
             self.assertEqual(3, result.rc)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "missing.mp3")))
 
+    def test_everywhyreplyisinthereadme(self):
+        # the guide lists every reply of why, each as the DLL gives it
+        with open(os.path.join(ROOT, "src", "commands", "failure.cpp")) as f:
+            source = f.read()
+        table = source[source.index("sentences[] = {"):source.index("};", source.index("sentences[] = {"))]
+        sentences = ["".join(re.findall(r'"((?:[^"\\]|\\.)*)"', entry))
+                     for entry in re.findall(r'((?:"(?:[^"\\]|\\.)*"\s*)+),', table)]
+        self.assertGreater(len(sentences), 25)
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for sentence in sentences:
+            with self.subTest(sentence):
+                self.assertIn("`" + sentence, readme)
+
     def test_genretable(self):
         with open(os.path.join(ROOT, "README.md")) as f:
             cells = re.findall(r"\| (\d+) \| ([^|]+?) (?=\|)", f.read())
@@ -115,7 +129,7 @@ class docstest(unittest.TestCase):
         self.assertEqual(got["mp3read " + song].data.replace(b"Kind of Blue", b"NULL", 1),
                          got[load].data)
         self.assertEqual(b"Kind of Blue", got["mp3read " + song].fields()[2])
-        self.assertEqual([b"E:NO_TAG", b"E:FAILURE", b"the file does not exist"],
+        self.assertEqual([b"E:NO_TAG", b"E:FAILURE", b"missing: the file does not exist"],
                          [got[l].data for l in ("mp3set load " + missing, "mp3set set " + missing,
                                                 "mp3set why")])
         # no edit leaks into the next file: /mp3field gives A an album; /mp3retag of B,

@@ -31,21 +31,21 @@ class savetest(winedll.scratchcase):
     def test_failuresleavethefileasitwas(self):
         cases = [
             ("in place, the block refused after the tag", ROOMY, "New", ["WriteFile 2"],
-             b"the disk refused the write"),
+             b"disk: the disk refused the write"),
             ("in place, the tag cut short and undone", ROOMY, "New", ["WriteFile 1 20"],
-             b"the disk refused the write"),
+             b"disk: the disk refused the write"),
             ("anew, the copy cut short", TIGHT, LONG, ["WriteFile 2 1000"],
-             b"the disk refused the write"),
+             b"disk: the disk refused the write"),
             ("anew, the flush fails", TIGHT, LONG, ["FlushFileBuffers"],
-             b"the new file could not be written to the disk"),
+             b"disk: the new file could not be written to the disk"),
             ("anew, the swap refused", TIGHT, LONG, ["MoveFileExW"],
-             b"the system refused to put the new file in the old one's place"),
+             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
             # the new file's calls: its delete-on-close mark, its attributes and
             # creation time, the mark taken off before the rename
             ("anew, the attributes refused", TIGHT, LONG, ["SetFileInformationByHandle 2"],
-             b"the system refused to put the new file in the old one's place"),
+             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
             ("anew, the mark kept", TIGHT, LONG, ["SetFileInformationByHandle 3"],
-             b"the system refused to put the new file in the old one's place"),
+             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
         ]
         lines, files = list(FIELDS), []
         for i, (_, tag, title, faults, _) in enumerate(cases):
@@ -132,7 +132,7 @@ class savetest(winedll.scratchcase):
                                         "mp3set why", "mp3set title New",
                                         "mp3set save " + winpath(path), "mp3tags " + winpath(path)]))
         self.assertEqual([b"E:FAILURE",
-                          b"the system refused to put the new file in the old one's place",
+                          b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again",
                           b"New", b"S:DONE"], [r.data for r in got[len(FIELDS) + 1:-1]])
         self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3+ID3v1"],
                          got[-1].fields())
@@ -152,7 +152,7 @@ class savetest(winedll.scratchcase):
                                         "mp3set why"]))
         finally:
             subprocess.run(["chattr", "-i", folder], check=True)
-        self.assertEqual([b"E:FAILURE", b"no new file can be made in the file's folder"],
+        self.assertEqual([b"E:FAILURE", b"nocopy: tavisk writes a copy of the file beside it, and the file's folder refuses it"],
                          [r.data for r in got[len(FIELDS) + 1:]])
         self.assertEqual(TIGHT + AUDIO, self.read(path))
 

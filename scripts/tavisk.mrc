@@ -43,7 +43,8 @@ on *:UNLOAD: {
 
 ; $tavisk(procedure,data) - one call to the DLL; /tavisk procedure data does the same
 alias tavisk {
-  if (!$tavready) return
+  ; each alias says once where the DLL was looked for ($tavready); a call says nothing
+  if ($tavdll == $null) return
   if ($isid) return $dll($tavdll,$1,$2)
   dll $qt($tavdll) $1 $2-
 }
@@ -99,6 +100,7 @@ alias -l tavread {
 
 ; /tavtag [file] - shows the tag of a file as one readable line
 alias tavtag {
+  if (!$tavready) return
   if ($1 != $null) set -ln %f $1-
   else set -ln %f $tavchoose(mp3tag)
   if (%f == $null) return
@@ -110,13 +112,19 @@ alias tavtag {
     else echo -a * mp3tag: $nopath(%f) cannot be read: $tavwhy
     return
   }
-  set -ln %line $tavfield(%tag,2) - $tavfield(%tag,1)
-  if ($tavfield(%tag,3) != $null) set -ln %line %line - $tavfield(%tag,3)
+  ; artist - title - album, each where the tag has it
+  set -ln %line $tavfield(%tag,2)
+  if ($tavfield(%tag,1) != $null) && (%line != $null) set -ln %line %line - $tavfield(%tag,1)
+  elseif ($tavfield(%tag,1) != $null) set -ln %line $tavfield(%tag,1)
+  if ($tavfield(%tag,3) != $null) && (%line != $null) set -ln %line %line - $tavfield(%tag,3)
+  elseif ($tavfield(%tag,3) != $null) set -ln %line $tavfield(%tag,3)
   if ($tavfield(%tag,6) != $null) set -ln %line %line ( $+ $tavfield(%tag,6) $+ )
   if ($tavfield(%tag,5) != $null) set -ln %line %line track $tavfield(%tag,5)
-  if ($tavfield(%tag,4) != $null) set -ln %line %line $+ $chr(44) $tavfield(%tag,4)
+  ; Unknown is what a tag without a genre shows
+  if ($tavfield(%tag,4) != $null) && ($tavfield(%tag,4) != Unknown) set -ln %line %line $+ $chr(44) $tavfield(%tag,4)
   if ($tavfield(%tag,7) != $null) set -ln %line %line $+ : $tavfield(%tag,7)
-  echo -a * $nopath(%f) $+ : %line [ $+ $gettok(%tag,8,1) $+ ]
+  ; $+() joins the brackets as text: [ ] alone in a line is the client's evaluation bracket
+  echo -a * $nopath(%f) $+ : %line $+([,$gettok(%tag,8,1),])
 }
 alias mp3tag tavtag $1-
 
@@ -147,6 +155,7 @@ alias -l tavsetone {
 ; are separated by |, so the path may hold spaces and commas. Without an album the file
 ; keeps its own
 alias tavretag {
+  if (!$tavready) return
   if ($numtok($1-,124) != 7) && ($numtok($1-,124) != 8) {
     echo -a * usage: /mp3retag file|title|artist|year|track|genre name or code|comment[|album]
     return
@@ -165,7 +174,20 @@ alias tavretag {
   ; save: the ID3v2 tag players show as well as the ID3v1 block
   set -ln %done $tavisk(mp3set,save %f)
   if (%done == S:DONE) echo -a * mp3retag: tagged $nopath(%f)
+  elseif ($tavwhycode == v2refused) tavoffersetblock %f mp3retag
   else echo -a * mp3retag: $nopath(%f) was not written: $tavwhy
+}
+
+; /tavoffersetblock file command - after a save that the ID3v2 tag refused: offers to write
+; the ID3v1 block alone, which set still can, saying that players will not show it
+alias -l tavoffersetblock {
+  set -ln %f $1-
+  set -ln %cmd $gettok(%f,-1,32)
+  set -ln %f $deltok(%f,-1,32)
+  echo -a * %cmd $+ : $nopath(%f) was not written: $tavwhy
+  if (!$input($nopath(%f) has an ID3v2 tag that tavisk cannot rewrite. Write the ID3v1 tag at its end alone? Players show the ID3v2 tag and will not show it.,yw,%cmd)) return
+  if ($tavisk(mp3set,set %f) == S:DONE) echo -a * %cmd $+ : the ID3v1 tag of $nopath(%f) written
+  else echo -a * %cmd $+ : $nopath(%f) was not written: $tavwhy
 }
 alias mp3retag tavretag $1-
 
@@ -177,12 +199,16 @@ alias -l tavsetfield {
   ; a file another program holds is not a file without a tag
   if ($chr(1) !isin %tag) && ($tavwhycode == held) return failed
   if ($chr(1) !isin %tag) return notag
-  ; the read reply's order is title artist album genre track year comment
-  set -ln %was $gettok(%tag,$findtok(title artist album genre track year comment,$2,1,32),1)
+  ; what players show of the field now, whole (the ID3v2 frame where there is one, not
+  ; the 30 bytes of the block); the reply's order is title artist album genre track year
+  ; comment
+  set -ln %was $gettok($tavisk(mp3tags,$1),$findtok(title artist album genre track year comment,$2,1,32),1)
   set -ln %kept $tavsetone($2,$3,$4)
   if (%kept == $null) return failed
-  ; the field command replies what a read will show: the same text changes nothing
-  if (%kept === %was) return unchanged
+  ; the same value changes nothing: a track or a genre as the field command took it
+  ; (8 is Jazz), a text as it was given
+  if ($istok(track genre,$2,32)) && (%kept === %was) return unchanged
+  if (!$istok(track genre,$2,32)) && ($3 === %was) return unchanged
   if ($tavisk(mp3set,save $1) == S:DONE) return written
   return failed
 }
@@ -190,6 +216,7 @@ alias -l tavsetfield {
 ; /tavsetfield file|field|value - sets one field (title, artist, album, year, track, genre
 ; or comment) of one file, keeping every other field as it is
 alias tavsetfield {
+  if (!$tavready) return
   if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
     echo -a * usage: /mp3field file|title, artist, album, year, track, genre or comment|value
     return
@@ -200,6 +227,7 @@ alias tavsetfield {
   if (%r == written) echo -a * mp3field: $nopath(%f) written
   elseif (%r == unchanged) echo -a * mp3field: $nopath(%f) already has that $gettok($1-,2,124)
   elseif (%r == notag) echo -a * mp3field: $nopath(%f) has no tag; /mp3retag writes a whole one
+  elseif ($tavwhycode == v2refused) tavoffersetblock %f mp3field
   else echo -a * mp3field: $nopath(%f) was not written: $tavwhy
 }
 alias mp3field tavsetfield $1-
@@ -208,6 +236,7 @@ alias mp3field tavsetfield $1-
 ; comment) to value on every MP3 of folder that has a tag, keeping every other byte of each
 ; file's tag. A script loop holds the client until it ends: each file costs a few short calls.
 alias tavfolder {
+  if (!$tavready) return
   if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
     echo -a * usage: /mp3folder folder|title, artist, album, year, track, genre or comment|value
     return
@@ -242,6 +271,7 @@ alias -l tavfolderstep {
 
 ; /tavnp [file] - tells the channel or query you are in what is playing
 alias tavnp {
+  if (!$tavready) return
   ; describe in the status window or a custom window would go to a nick that is not there
   if ($active !ischan) && (!$query($active)) {
     echo -a * np: only in a channel or a query
@@ -256,9 +286,10 @@ alias tavnp {
   set -ln %artist $tavfield(%tag,2)
   set -ln %title $tavfield(%tag,1)
   set -ln %album $tavfield(%tag,3)
-  if (%artist == $null) set -ln %artist an unknown artist
+  ; the file's name where the tag has no title, and the title alone where it has no artist
   if (%title == $null) set -ln %title $nopath(%f)
-  set -ln %line is listening to %artist - %title
+  if (%artist == $null) set -ln %line is listening to %title
+  else set -ln %line is listening to %artist - %title
   if (%album != $null) set -ln %line %line (from %album $+ )
   describe $active %line
 }

@@ -86,8 +86,8 @@ bool baretags(const char *path)
 // The bare Win32 limit of a save in place, the system calls a save makes
 // on a tag of 4 KB: open for reading and writing, the check that it is a
 // disk file, read the ID3v2 header and the tag, read the last 128 bytes,
-// write the title's changed word at its place, write the block back at
-// its place, close.
+// look at the end again, write the title's changed word at its place,
+// write the block back at its place (each place set, then written), close.
 bool baresave(const char *path)
 {
     static unsigned char tag[64 * 1024];
@@ -109,14 +109,13 @@ bool baresave(const char *path)
             at++;
         ok = ok && at + 5 <= size;
         word.QuadPart = 10 + at + 5;
-        OVERLAPPED atword = {}, atblock = {};
-        atword.Offset = static_cast<DWORD>(word.QuadPart);
         ok = ok && SetFilePointerEx(f, move, &pos, FILE_END) &&
-             ReadFile(f, block, 128, &got, NULL) && got == 128;
-        atblock.Offset = static_cast<DWORD>(pos.QuadPart);
-        atblock.OffsetHigh = static_cast<DWORD>(pos.QuadPart >> 32);
-        ok = ok && WriteFile(f, (flip = !flip) ? "one" : "two", 3, &put, &atword) && put == 3 &&
-             WriteFile(f, block, 128, &put, &atblock) && put == 128;
+             ReadFile(f, block, 128, &got, NULL) && got == 128 &&
+             SetFilePointerEx(f, move, &pos, FILE_END) &&
+             SetFilePointerEx(f, word, NULL, FILE_BEGIN) &&
+             WriteFile(f, (flip = !flip) ? "one" : "two", 3, &put, NULL) && put == 3 &&
+             SetFilePointerEx(f, pos, NULL, FILE_BEGIN) && WriteFile(f, block, 128, &put, NULL) &&
+             put == 128;
     }
     CloseHandle(f);
     return ok;

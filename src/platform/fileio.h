@@ -47,9 +47,10 @@ int rawread(rawfile f, void *buf, int n);
 // write stopped part-way, or -1 if nothing could be written.
 int rawwrite(rawfile f, const void *buf, int n);
 
-// Writes n bytes at pos bytes from the start of f, in one call where the
-// system can. Returns as rawwrite does. Where f is positioned after it is
-// unspecified.
+// Writes n bytes at pos bytes from the start of f: one call on POSIX
+// systems (pwrite), a positioning and a write on Windows. Returns as
+// rawwrite does, -1 also where the positioning is refused. Where f is
+// positioned after it is unspecified.
 int rawwriteat(rawfile f, int64_t pos, const void *buf, int n);
 
 // Cuts f to size bytes. Returns 0, or -1 on failure.

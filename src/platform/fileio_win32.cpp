@@ -249,14 +249,11 @@ int rawwrite(rawfile f, const void *buf, int n)
 
 int rawwriteat(rawfile f, int64_t pos, const void *buf, int n)
 {
-    // on a handle opened for synchronous I/O the offset goes with the call
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(pos);
-    at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-    DWORD put = 0;
-    if (!WriteFile(handleof(f), buf, static_cast<DWORD>(n), &put, &at))
-        return put ? static_cast<int>(put) : -1;
-    return static_cast<int>(put);
+    // positioned, then written: an offset in the write's own call costs wine
+    // about 15 us more than the two calls (BENCHMARKS.md)
+    if (rawseekto(f, pos) != pos)
+        return -1;
+    return rawwrite(f, buf, n);
 }
 
 int rawtruncate(rawfile f, int64_t size)

@@ -34,6 +34,7 @@ from tagsbench import maketag, printtable, winerun
 COUNT = int(os.environ.get("TAVISK_BENCH_SAVEFILES", "1000"))
 BIGCOUNT = int(os.environ.get("TAVISK_BENCH_BIGFILES", "20"))
 BATCH = int(os.environ.get("TAVISK_BENCH_BATCH", "500"))
+PASSES = 10
 # the title a save flips: "take one" and "take two" have the same length
 TITLE = "Blue in Green, take two"
 

@@ -206,6 +206,20 @@ struct walked {
     bool changing; // its field changes: it is replaced or left out
 };
 
+// The bytes of the frame whose header is at h, rest bytes before the tag's
+// end, header included; -1 where they are no frame header of version major
+// (an ID outside A-Z0-9, a v2.4 size that is not syncsafe) or the frame
+// runs past the end.
+static int64_t framebytes(const unsigned char *h, int major, int64_t rest)
+{
+    if (rest < frameheadersize || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
+        !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
+        return -1;
+    int64_t size =
+        frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(h + 4) : plain32(h + 4));
+    return size <= rest ? size : -1;
+}
+
 // Steps from the frame at *at of old (total bytes) to the next into *w.
 // Returns 1 with a frame, 0 at the padding or the end, or -1 with why the
 // frame cannot be rewritten in *verdict.
@@ -217,11 +231,8 @@ static int walkframe(const unsigned char *old, int64_t total, int64_t *at,
         return 0;
     const unsigned char *h = old + *at;
     *verdict = v2damaged;
-    if (*at + frameheadersize > total || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
-        !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
-        return -1;
-    int64_t size = major == 4 ? syncsafe32(h + 4) : plain32(h + 4);
-    if (size == 0 || *at + frameheadersize + size > total)
+    int64_t size = framebytes(h, major, total - *at) - frameheadersize;
+    if (size <= 0) // no frame, or one of no content
         return -1;
     const unsigned char *content = h + frameheadersize;
     unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
@@ -446,15 +457,9 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
         if (!fill(r, rest < frameheadersize ? rest : frameheadersize))
             return 0;
         const unsigned char *fh = held->bytes + held->length;
-        bool frame = rest >= frameheadersize && idchar(fh[0]) && idchar(fh[1]) && idchar(fh[2]) &&
-                     idchar(fh[3]) && (major != 4 || syncsafe(fh + 4));
-        int64_t size = frame
-                           ? frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(fh + 4)
-                                                                               : plain32(fh + 4))
-                           : 0;
-        frame = frame && size <= rest;
+        int64_t size = framebytes(fh, major, rest);
         // the padding, or damage, is read whole: the rewrite judges it
-        if (!frame)
+        if (size < 0)
             return take(r, rest) ? 1 : 0;
         bool others = v2fieldof(fh, major) < 0 && memcmp(fh, "COMM", 4) != 0;
         bool left = others && size >= holemin && held->count < rewritespanmax;

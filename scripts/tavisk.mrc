@@ -5,7 +5,8 @@
 ; /np [file]            tells the channel or query what is playing
 ; /mp3tag [file]        shows a file's tag as one line
 ; /mp3retag file|title|artist|year|track|genre|comment    writes a whole tag
-;                       (the ID3v2 tag players show too, where the file has one)
+;                       (the ID3v2 tag players show too, where the file has one); a genre
+;                       not in the table goes into the ID3v2 tag as it is
 ; /mp3field file|field|value       sets one field of one file, keeping the others
 ; /mp3folder folder|field|value    sets one field on every MP3 of a folder
 ; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavretag, /tavsetfield, /tavfolder) for scripts whose
@@ -38,6 +39,7 @@ on *:LOAD: {
 
 ; the DLL goes with the script, its kept fields with it
 on *:UNLOAD: {
+  if ($timer(tavisk.folder) != $null) tavfolderend stopped
   if ($tavdll != $null) dll -u $qt($tavdll)
 }
 
@@ -141,13 +143,6 @@ alias -l tavsetone {
     echo -a * $3 $+ : $2 is no track number (1 to 255, or NULL for none)
     return
   }
-  ; Blues is code 0, the one genre reply that means nothing was stored: every other
-  ; reply is the genre taken (by another player's spelling too, replied in tavisk's own)
-  if ($1 == genre) && (%kept == Blues) {
-    if ($2 == Blues) || ($2 === 0) echo -a * $3 $+ : Blues is code 0, which tavisk takes for "no genre" and cannot write
-    else echo -a * $3 $+ : no genre is called $2 (see GENRES.txt)
-    return
-  }
   return %kept
 }
 
@@ -190,6 +185,33 @@ alias -l tavoffersetblock {
   else echo -a * %cmd $+ : $nopath(%f) was not written: $tavwhy
 }
 alias mp3retag tavretag $1-
+
+; /tavretagask - the Retag menu's: a file chosen in a dialog, then one box per field, each
+; filled with what players show of it now (NULL where it is empty); Cancel, or a box left
+; empty, ends it with nothing written
+alias tavretagask {
+  if (!$tavready) return
+  set -ln %f $sfile($sound(mp3) $+ *.mp3,mp3retag: choose an MP3 file,Choose)
+  if (%f == $null) return
+  set -ln %tag $tavread(%f)
+  set -ln %line %f
+  set -ln %i 1
+  while (%i <= 7) {
+    ; the fields in /mp3retag's order, and where each is in what mp3tags replies
+    set -ln %key $gettok(title artist year track genre comment album,%i,32)
+    set -ln %now $tavfield(%tag,$gettok(1 2 6 5 4 7 3,%i,32))
+    if (%now == $null) set -ln %now NULL
+    set -ln %v $input(The %key of $nopath(%f) (NULL for none):,eq,mp3retag,%now)
+    if (%v == $null) return
+    if ($chr(124) isin %v) {
+      echo -a * mp3retag: a field cannot hold $chr(124) here
+      return
+    }
+    set -ln %line %line $+ $chr(124) $+ %v
+    inc %i
+  }
+  tavretag %line
+}
 
 ; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed (why says
 ; why): field of file set to value, in the ID3v2 tag too, every other byte of its tags kept
@@ -234,11 +256,22 @@ alias mp3field tavsetfield $1-
 
 ; /tavfolder folder|field|value - sets field (title, artist, album, year, track, genre or
 ; comment) to value on every MP3 of folder that has a tag, keeping every other byte of each
-; file's tag. A script loop holds the client until it ends: each file costs a few short calls.
+; file's tag. The files go a few at a time, one timer tick after another, so the client
+; paints, answers the server and takes commands all along; /mp3folder stop ends the run.
 alias tavfolder {
   if (!$tavready) return
+  if ($1- == stop) {
+    if ($timer(tavisk.folder) == $null) echo -a * mp3folder: no folder run is under way
+    else tavfolderend stopped
+    return
+  }
+  if ($timer(tavisk.folder) != $null) {
+    echo -a * mp3folder: a folder run is under way; /mp3folder stop ends it
+    return
+  }
   if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
     echo -a * usage: /mp3folder folder|title, artist, album, year, track, genre or comment|value
+    echo -a * or /mp3folder stop, which ends a run under way
     return
   }
   set -ln %dir $noqt($gettok($1-,1,124))
@@ -246,27 +279,66 @@ alias tavfolder {
     echo -a * mp3folder: no such folder: %dir
     return
   }
-  ; $findfile runs the step on each file of the folder itself (depth 1) in one search;
-  ; the step sees only global variables, which are gone again at the end
+  ; the names first, each a line of a hidden window's list, which keeps a name whole (two
+  ; spaces in a row too: the words of $1- are joined by one); the failures alike
+  window -c @tavisk.folder
+  window -c @tavisk.failed
+  window -hl @tavisk.folder
+  window -hl @tavisk.failed
+  noop $findfile(%dir,*.mp3,0,1,@tavisk.folder)
+  ; the run's state lives in global variables, which the ticks see; unset at its end
   set -n %tavisk.field $gettok($1-,2,124)
   set -n %tavisk.value $gettok($1-,3,124)
-  set -n %tavisk.seen 0
+  set -n %tavisk.total $line(@tavisk.folder,0,1)
+  set -n %tavisk.next 1
   set -n %tavisk.written 0
   set -n %tavisk.unchanged 0
   set -n %tavisk.notag 0
   set -n %tavisk.failed 0
-  noop $findfile(%dir,*.mp3,0,1,tavfolderstep $1-)
-  echo -a * mp3folder: of %tavisk.seen files, %tavisk.written written, %tavisk.unchanged unchanged, %tavisk.notag without a tag, %tavisk.failed failed
-  unset %tavisk.*
+  echo -a * mp3folder: %tavisk.total files in %dir $+ ; /mp3folder stop ends the run
+  .timertavisk.folder -m 0 20 tavfoldertick
 }
 alias mp3folder tavfolder $1-
 
+; tavfoldertick - one tick of a folder run: four files at most, which is four loads and
+; four saves (a first save of a file whose ID3v2 tag has no room copies the file), so no
+; tick holds the client long; the timer calls it, so it is not local
+alias tavfoldertick {
+  if ($window(@tavisk.folder) == $null) {
+    tavfolderend stopped
+    return
+  }
+  set -ln %last $calc(%tavisk.next + 4)
+  while (%tavisk.next < %last) && (%tavisk.next <= %tavisk.total) {
+    noop $tavfolderstep($line(@tavisk.folder,%tavisk.next,1))
+    if ($calc(%tavisk.next % 100) == 0) echo -a * mp3folder: %tavisk.next of %tavisk.total files so far
+    inc %tavisk.next
+  }
+  if (%tavisk.next > %tavisk.total) tavfolderend
+}
+
+; $tavfolderstep(file) - the field set on one file of the run, counted; a failure kept
+; with its reason for the summary
 alias -l tavfolderstep {
-  inc %tavisk.seen
-  set -ln %r $tavsetfield($1-,%tavisk.field,%tavisk.value,mp3folder)
+  set -ln %r $tavsetfield($1,%tavisk.field,%tavisk.value,mp3folder)
   inc $+(%,tavisk.,%r)
-  if (%r == failed) echo -a * mp3folder: $nopath($1-) was not written: $tavwhy
-  if ($calc(%tavisk.seen % 100) == 0) echo -a * mp3folder: %tavisk.seen files so far
+  if (%r == failed) aline -l @tavisk.failed $nopath($1) $+ : $tavwhy
+}
+
+; /tavfolderend [stopped] - the summary of a folder run, and its end
+alias -l tavfolderend {
+  .timertavisk.folder off
+  set -ln %done $calc(%tavisk.next - 1)
+  if ($1 == stopped) echo -a * mp3folder: stopped after %done of %tavisk.total files
+  echo -a * mp3folder: of %done files, %tavisk.written written, %tavisk.unchanged unchanged, %tavisk.notag without a tag, %tavisk.failed failed
+  set -ln %i 1
+  while (%i <= $line(@tavisk.failed,0,1)) {
+    echo -a * mp3folder: not written: $line(@tavisk.failed,%i,1)
+    inc %i
+  }
+  window -c @tavisk.folder
+  window -c @tavisk.failed
+  unset %tavisk.*
 }
 
 ; /tavnp [file] - tells the channel or query you are in what is playing
@@ -299,6 +371,6 @@ menu channel,query {
   tavisk
   .Now playing:tavnp
   .Show tag:tavtag
-  .Retag...:tavretag $$?="file|title|artist|year|track|genre|comment[|album]"
+  .Retag...:tavretagask
   .Set one field...:tavsetfield $$?="file|field|value"
 }

@@ -129,6 +129,10 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         {"track 5", v3, with(f3, {{5, frame(3, "TRCK", latin("5/12"))}}), inplace},
         {"genre Jazz", v3, f3, inplace},
         {"genre Rock", v3, with(f3, {{4, frame(3, "TCON", latin("Rock"))}}), anew},
+        {"genre (8)", v3, f3, inplace},
+        // a genre of no code: the frame holds it as given
+        {"genre Synthwave", v3, with(f3, {{4, frame(3, "TCON", latin("Synthwave"))}}), anew},
+        {"genre Blues", v3, with(f3, {{4, frame(3, "TCON", latin("Blues"))}}), anew},
         // the last frame: nothing after it moves
         {"comment Fast", v3, with(f3, {{9, frame(3, "COMM", std::string("\0eng\0Fast", 9))}}),
          inplace},

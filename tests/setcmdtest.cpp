@@ -200,7 +200,9 @@ TEST(setcommand, trackandgenre)
         {"genre 140", "Contemporary Christian", -1, 140},
         {"genre 4294967313", "Rock", -1, 17},
         {"genre 8 Jazz", "Jazz", -1, 8},
-        {"genre -", "Blues", -1, 0},
+        // the code form of an ID3v2 frame
+        {"genre (8)", "Jazz", -1, 8},
+        {"genre (17)Rock", "Rock", -1, 17},
         // a name, whole, in any case
         {"genre Jazz", "Jazz", -1, 8},
         {"genre jAZZ", "Jazz", -1, 8},
@@ -214,11 +216,17 @@ TEST(setcommand, trackandgenre)
         {"genre Psychedelic", "Psychadelic", -1, 67},
         {"genre Thrash Metal", "Trash Metal", -1, 144},
         {"genre Blues", "Blues", -1, 0},
-        // anything else is no genre
-        {"genre Jaz", "Blues", -1, 0},
-        {"genre Abstract", "Blues", -1, 0},
-        {"genre Rock8", "Blues", -1, 0},
-        {"genre x", "Blues", -1, 0},
+        // any other text is a genre of its own: the frame takes it whole,
+        // the block holds no genre
+        {"genre Jaz", "Jaz", -1, 255},
+        {"genre Abstract", "Abstract", -1, 255},
+        {"genre Rock8", "Rock8", -1, 255},
+        {"genre -", "-", -1, 255},
+        {"genre (x)", "(x)", -1, 255},
+        {"genre Synthwave", "Synthwave", -1, 255},
+        {"genre Synth\x01wave", "Synth wave", -1, 255},
+        {"genre Synthwave and the long names of the genres of the eighties revival",
+         "Synthwave and the long names of the genres of the eighties reviv", -1, 255},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -241,14 +249,12 @@ TEST(setcommand, setneedsallsixfieldsgiven)
     EXPECT_EQ("notgiven: not given yet: title, artist, year, comment, track, genre",
               setreply("why"));
     fillpending();
-    // a value of 0 leaves the track or genre not given, a name tavisk does not know too
+    // a track of 0 leaves the track not given; every genre is one
     const struct {
         const char *unset;
         const char *restore;
         const char *why;
     } fields[] = {{"track 0", "track 5", "notgiven: not given yet: track"},
-                  {"genre 0", "genre 17", "notgiven: not given yet: genre"},
-                  {"genre Jazzy", "genre 17", "notgiven: not given yet: genre"},
                   {"track 256", "track 5", "notgiven: not given yet: track"}};
     for (const auto &field : fields) {
         SCOPED_TRACE(field.unset);

@@ -117,12 +117,28 @@ static char *findargument(char *data)
     return *space ? space : NULL;
 }
 
-static unsigned char genreof(const char *value)
+// The code the block holds for a genre value: a number (its low eight
+// bits), the code form "(N)" of an ID3v2 frame, or a name of the table.
+// Any other text is a genre of its own, which the ID3v2 frame takes whole
+// and the block cannot hold: *freetext is then set and nogenre returned.
+static unsigned char genreof(const char *value, bool *freetext)
 {
-    if ((*value >= '0' && *value <= '9') || *value == '-')
+    *freetext = false;
+    const char *digits = *value == '-' ? value + 1 : value;
+    if (*digits >= '0' && *digits <= '9')
         return static_cast<unsigned char>(getnum(value));
+    if (value[0] == '(' && value[1] >= '0' && value[1] <= '9') {
+        const char *end = value + 1;
+        while (*end >= '0' && *end <= '9' && end - value < 5)
+            end++;
+        if (*end == ')') // what follows the code is its name, as "(8)Jazz"
+            return static_cast<unsigned char>(getnum(value + 1));
+    }
     int code = genrecode(value);
-    return static_cast<unsigned char>(code < 0 ? 0 : code);
+    if (code >= 0)
+        return static_cast<unsigned char>(code);
+    *freetext = true;
+    return nogenre;
 }
 
 static void reply(char *data, const char *text)
@@ -212,7 +228,8 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
     }
     const char *track = fields[v2track], *genre = fields[v2genre];
     tag.track = strcmp(track, emptyvalue) == 0 ? 0 : static_cast<unsigned char>(getnum(track));
-    tag.genre = strcmp(genre, emptyvalue) == 0 ? nogenre : genreof(genre);
+    bool freetext;
+    tag.genre = strcmp(genre, emptyvalue) == 0 ? nogenre : genreof(genre, &freetext);
     // the reply: the first seven fields, as they were
     char *out = data;
     for (int i = 0; i < v2fieldcount; i++) {
@@ -318,14 +335,28 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         keepfull(k, value ? number : "", textutf8);
         reply(data, empty ? emptyvalue : number);
     } else {
-        value = empty ? nogenre : genreof(arg);
+        bool freetext = false;
+        value = empty ? nogenre : genreof(arg, &freetext);
         pendingtag.genre = value;
+        pendinggiven |= k.given;
+        if (freetext) {
+            // the frame holds the text as given, and a tags read shows its
+            // first tagsgenremax bytes: so does the reply
+            keepfull(k, arg, mode);
+            char shown[tagsgenremax + 1];
+            int n = cuttext(arg, static_cast<int>(strlen(arg)), tagsgenremax, mode);
+            memcpy(shown, arg, n);
+            shown[n] = 0;
+            replyshown(data, shown);
+            return;
+        }
         // a code with no name of its own has nothing for the frame to say
         const char *name = genrename(value);
         keepfull(k, strcmp(name, genrename(nogenre)) == 0 ? "" : name, textutf8);
         reply(data, name);
+        return;
     }
-    // 0 is what an unset track or genre holds: such a value is not given
+    // 0 is what an unset track holds: such a track is not given
     if (empty || value != 0)
         pendinggiven |= k.given;
     else

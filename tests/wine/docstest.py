@@ -161,10 +161,67 @@ class docstest(unittest.TestCase):
         # /mp3retag stops on a track of 0 and on a value missing
         stops = winedll.answers(["mp3set track 0", "mp3set title"])
         self.assertEqual([b"0", b"E:NO_ARGS"], [r.data for r in stops.values()])
-        genres = winedll.answers(["mp3set genre 8", "mp3set genre Jazzy", "mp3set genre Blues"])
-        self.assertEqual([b"Jazz", b"Blues", b"Blues"],
-                         [genres[l].data for l in ("mp3set genre 8", "mp3set genre Jazzy",
-                                                   "mp3set genre Blues")])
+        # a genre of the table by code, name or code form; any other as it is
+        lines = ["mp3set genre 8", "mp3set genre (8)", "mp3set genre Synthwave",
+                 "mp3set genre Blues"]
+        genres = winedll.answers(lines)
+        self.assertEqual([b"Jazz", b"Jazz", b"Synthwave", b"Blues"],
+                         [genres[l].data for l in lines])
+
+    def test_folderrun(self):
+        with open(os.path.join(ROOT, "scripts", "tavisk.mrc")) as f:
+            script = f.read()
+        start = script[script.index("alias tavfolder {"):script.index("alias mp3folder")]
+        tick = script[script.index("alias tavfoldertick {"):]
+        tick = tick[:tick.index("\n}\n")]
+        # the names are found once, into a hidden list that keeps each whole; the files
+        # are left to a timer
+        self.assertIn("window -hl @tavisk.folder", start)
+        self.assertIn("$findfile(%dir,*.mp3,0,1,@tavisk.folder)", start)
+        self.assertRegex(start, r"\.timertavisk\.folder -m 0 \d+ tavfoldertick")
+        # a tick: one loop, over a bounded number of the listed files, and no search
+        per = int(re.search(r"set -ln %last \$calc\(%tavisk\.next \+ (\d+)\)", tick).group(1))
+        self.assertLessEqual(per, 8)
+        self.assertEqual(1, tick.count("while ("))
+        self.assertIn("while (%tavisk.next < %last)", tick)
+        self.assertIn("inc %tavisk.next", tick)
+        self.assertIn("$tavfolderstep($line(@tavisk.folder,%tavisk.next,1))", tick)
+        self.assertNotIn("$findfile", tick)
+        # the ticks' calls over a folder: a file with a tag is loaded, read, given the
+        # field and saved; one without is loaded and asked why. The pending tag lives on
+        # from tick to tick, so one client plays them all
+        folder = os.path.join(self.dir, "Kind of  Blue")
+        os.mkdir(folder)
+        names = ["So  What.mp3", "untagged.mp3"] + ["%d.mp3" % n for n in range(per + 1)]
+        tagged = winedll.v2tag(3, winedll.v2frame(3, b"TIT2", b"\0Old") +
+                               winedll.v2frame(3, b"TALB", b"\0Kind of Blue"))
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write((tagged if name != "untagged.mp3" else b"") + bytes(3000))
+        lines, calls = [], []
+        for i in range(0, len(names), per):
+            before = len(lines)
+            for name in names[i:i + per]:
+                path = winpath(os.path.join(folder, name))
+                lines += ["mp3set load " + path] + (
+                    ["mp3set why"] if name == "untagged.mp3" else
+                    ["mp3tags " + path, "mp3set artist Miles Davis", "mp3set save " + path])
+            calls.append(len(lines) - before)
+        self.assertEqual(2, len(calls))
+        self.assertTrue(all(n <= 4 * per for n in calls), calls)
+        got = replies(run(lines))
+        saves = [r.data for r, l in zip(got, lines) if l.startswith("mp3set save")]
+        self.assertEqual([b"S:DONE"] * (len(names) - 1), saves)
+        self.assertIn(b"notag: the file has no ID3v1 or ID3v2 tag", [r.data for r in got])
+        for name in names:
+            if name == "untagged.mp3":
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(bytes(3000), f.read())
+                continue
+            tags = mutagen.id3.ID3(os.path.join(folder, name))
+            self.assertEqual(["Miles Davis"], tags["TPE1"].text)
+            self.assertEqual(["Kind of Blue"], tags["TALB"].text)
+
 
 
 if __name__ == "__main__":

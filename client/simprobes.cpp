@@ -59,19 +59,21 @@ void printversion(host &h)
     DWORD size = GetFileVersionInfoSizeA(h.dllpath, NULL);
     VS_FIXEDFILEINFO *fixed = NULL;
     UINT len = 0;
-    char *name = NULL;
+    char *name = NULL, *description = NULL;
     if (size == 0 || size > sizeof info || !GetFileVersionInfoA(h.dllpath, 0, size, info) ||
         !VerQueryValueA(info, "\\", reinterpret_cast<void **>(&fixed), &len) ||
         !VerQueryValueA(info, "\\StringFileInfo\\040904B0\\OriginalFilename",
-                        reinterpret_cast<void **>(&name), &len)) {
+                        reinterpret_cast<void **>(&name), &len) ||
+        !VerQueryValueA(info, "\\StringFileInfo\\040904B0\\FileDescription",
+                        reinterpret_cast<void **>(&description), &len)) {
         puts(":version missing");
         return;
     }
     DWORD parts[4] = {fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS,
                       fixed->dwProductVersionLS};
-    printf(":version file=%u.%u.%u.%u product=%u.%u.%u.%u name=%s\n", HIWORD(parts[0]),
-           LOWORD(parts[0]), HIWORD(parts[1]), LOWORD(parts[1]), HIWORD(parts[2]), LOWORD(parts[2]),
-           HIWORD(parts[3]), LOWORD(parts[3]), name);
+    printf(":version file=%u.%u.%u.%u product=%u.%u.%u.%u name=%s description=%s\n",
+           HIWORD(parts[0]), LOWORD(parts[0]), HIWORD(parts[1]), LOWORD(parts[1]), HIWORD(parts[2]),
+           LOWORD(parts[2]), HIWORD(parts[3]), LOWORD(parts[3]), name, description);
 }
 
 void tocp(const char *text)

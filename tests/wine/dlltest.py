@@ -44,10 +44,11 @@ class dlltest(winedll.scratchcase):
                 self.assertTrue(lifecycle[1].endswith("stack=0"), lifecycle)
 
     def test_versionresource(self):
-        # what Explorer's Properties show: the version, and the file's own name
+        # what Explorer's Properties show: the version, the file's own name, what it does
         version = os.environ.get("TAVISK_VERSION", "1.0.0")
-        self.assertIn(":version file=%s.0 product=%s.0 name=%s" % (
-            version, version, os.path.basename(winedll.DLL)), run([":version"]))
+        self.assertIn(":version file=%s.0 product=%s.0 name=%s description=tavisk - ID3v1 and "
+                      "ID3v2 tags of MP3 files for mIRC and AdiIRC scripts" % (
+                          version, version, os.path.basename(winedll.DLL)), run([":version"]))
 
     def test_writeandreadarealmp3(self):
         mp3 = os.path.join(self.dir, "tone.mp3")

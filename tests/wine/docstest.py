@@ -34,6 +34,17 @@ class docstest(unittest.TestCase):
                       mutagen.id3.TYER(encoding=0, text="1959")):
             tags.add(frame)
         tags.save(os.path.join(self.dir, "tagged.mp3"), v2_version=3)
+        # the first edit's file: a tag as mutagen writes one, without an ID3v1 block
+        tags = mutagen.id3.ID3()
+        for frame in (mutagen.id3.TIT2(encoding=1, text="Blue in Green"),
+                      mutagen.id3.TPE1(encoding=1, text="Miles Davis"),
+                      mutagen.id3.TALB(encoding=1, text="Kind of Blue"),
+                      mutagen.id3.TCON(encoding=0, text="Jazz"),
+                      mutagen.id3.TRCK(encoding=0, text="3"),
+                      mutagen.id3.TYER(encoding=0, text="1959")):
+            tags.add(frame)
+        winedll.makemp3(os.path.join(self.dir, "blue.mp3"))
+        tags.save(os.path.join(self.dir, "blue.mp3"), v2_version=3)
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)

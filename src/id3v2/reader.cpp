@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "frames.h"
 #include "numbers.h"
 
 // Windows for the calls that run at once; one that finds them all taken
@@ -36,14 +37,6 @@ static void givewindow(unsigned char *w)
     free(w);
 }
 
-constexpr int headersize = 10;
-
-// Flags of the tag header.
-constexpr unsigned char unsyncflag = 0x80;
-constexpr unsigned char extendedflag = 0x40; // v2.2: compression
-constexpr unsigned char experimentalflag = 0x20;
-constexpr unsigned char footerflag = 0x10;
-
 // Flags of a frame, v2.3 and v2.4, as the two bytes read big-endian.
 constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x0020;
 constexpr unsigned v4grouped = 0x0040, v4compressed = 0x0008, v4encrypted = 0x0004,
@@ -59,7 +52,7 @@ struct v2reader {
     int64_t tagend;
     bool fixed;        // the window holds all of the tag that will be read (unsync before v2.4)
     bool unsyncframes; // v2.4: the header says every frame is unsynchronised
-    int major;
+    v2shape shape;
 };
 
 // Reads the window at file offset at, up to the tag's end. Returns false if
@@ -103,18 +96,20 @@ static int unsync(unsigned char *b, int n)
     return out;
 }
 
-// True if a frame, the padding or the end of the tag begins at at, as far
-// as the window shows; a place outside the window is given the benefit.
-static bool landsonframe(const v2reader &r, int64_t at)
+// The bytes the window holds, for the walk: never read for it.
+static const unsigned char *inwindow(void *ctx, int64_t at, int n)
 {
-    if (at == r.tagend)
-        return true;
-    if (at > r.tagend)
-        return false;
-    if (at < r.start || at + 4 > r.start + r.length)
-        return true;
-    const unsigned char *b = r.window + (at - r.start);
-    return b[0] == 0 || (idchar(b[0]) && idchar(b[1]) && idchar(b[2]) && idchar(b[3]));
+    const v2reader &r = *static_cast<const v2reader *>(ctx);
+    if (at < r.start || at + n > r.start + r.length)
+        return NULL;
+    return r.window + (at - r.start);
+}
+
+// The bytes of the first window, as a read of the file has them: the size
+// rule is decided from these alone, wherever the bytes come from.
+static const unsigned char *infirstwindow(void *ctx, int64_t at, int n)
+{
+    return at + n <= v2headersize + v2window ? inwindow(ctx, at, n) : NULL;
 }
 
 // The IDs of the shown frames, in the order of v2field; v2.2's and the
@@ -194,115 +189,79 @@ static void keepframe(v2text &t, int k, const unsigned char *b, int n)
 // what comes before its text and what unsynchronisation adds.
 constexpr int contentmax = 2 * v2textmax + 64;
 
-static void readframes(v2reader &r, int64_t at, v2tag &tag)
+static void readframes(v2reader &r, v2tag &tag)
 {
-    int hdr = r.major == 2 ? 6 : headersize;
-    int idlen = r.major == 2 ? 3 : 4;
+    const v2shape &s = r.shape;
+    const v2bytes window = {inwindow, &r};
+    int header = s.major == 2 ? 6 : v2headersize;
     int found = 0;
-    while (found < v2fieldcount) {
-        const unsigned char *h = bytesat(r, at, hdr);
-        if (!h || h[0] == 0) // the end, or the padding
+    for (int64_t at = s.framesat; found < v2fieldcount;) {
+        int64_t rest = s.tagend - at;
+        if (rest <= 0)
             return;
-        for (int i = 0; i < idlen; i++)
-            if (!idchar(h[i]))
-                return;
-        int64_t size;
-        unsigned flags = 0;
-        if (r.major == 2) {
-            size = static_cast<int64_t>(h[3]) << 16 | h[4] << 8 | h[5];
-        } else {
-            flags = static_cast<unsigned>(h[8]) << 8 | h[9];
-            size = plain32(h + 4);
-            if (r.major == 4) {
-                // some iTunes versions wrote plain sizes: the reading that lands
-                // on the next frame wins, syncsafe where both do
-                uint32_t safe = syncsafe32(h + 4);
-                bool plainbits = (h[4] | h[5] | h[6] | h[7]) & 0x80;
-                if (!plainbits &&
-                    (landsonframe(r, at + hdr + safe) || !landsonframe(r, at + hdr + size)))
-                    size = safe;
-            }
-        }
-        int64_t end = at + hdr + size;
-        if (size == 0 || end > r.tagend)
-            return; // damaged: keep what was read before
-        int k = v2fieldof(h, r.major);
-        bool skip = r.major == 3 && (flags & (v3compressed | v3encrypted));
-        skip = skip || (r.major == 4 && (flags & (v4compressed | v4encrypted)));
-        if (k >= 0 && tag.fields[k].length == 0 && !skip) {
-            int take = size < contentmax ? static_cast<int>(size) : contentmax;
-            const unsigned char *c = bytesat(r, at + hdr, take);
+        const unsigned char *h = bytesat(r, at, rest < header ? static_cast<int>(rest) : header);
+        v2frame f;
+        if (!h || v2stepat(s, h, at, window, &f) != v2stepframe)
+            return; // the end, the padding, or damage: keep what was read before
+        int k = f.field;
+        unsigned flags = f.flags;
+        bool skip = s.major == 3 && (flags & (v3compressed | v3encrypted));
+        skip = skip || (s.major == 4 && (flags & (v4compressed | v4encrypted)));
+        if (k >= 0 && tag.fields[k].length == 0 && !skip && f.size > 0) {
+            int take = f.size < contentmax ? static_cast<int>(f.size) : contentmax;
+            const unsigned char *c = bytesat(r, at + f.header, take);
             if (!c)
                 return;
             // undone from unsynchronisation in a copy of its own; else read in place
             unsigned char content[contentmax];
             unsigned char *from = const_cast<unsigned char *>(c);
             int n = take, lead = 0;
-            if (r.major == 4 && ((flags & v4unsync) || r.unsyncframes)) {
+            if (s.major == 4 && ((flags & v4unsync) || r.unsyncframes)) {
                 memcpy(content, c, take);
                 from = content;
                 n = unsync(content, n);
             }
-            if ((r.major == 3 && (flags & v3grouped)) || (r.major == 4 && (flags & v4grouped)))
+            if ((s.major == 3 && (flags & v3grouped)) || (s.major == 4 && (flags & v4grouped)))
                 lead++;
-            if (r.major == 4 && (flags & v4lengthfield))
+            if (s.major == 4 && (flags & v4lengthfield))
                 lead += 4;
             if (n > lead) {
                 keepframe(tag.fields[k], k, from + lead, n - lead);
                 found += tag.fields[k].length > 0;
             }
         }
-        at = end;
+        at += f.header + f.size;
     }
 }
 
-// The major version of the tag whose header is h, with the size it gives in
-// *size; 0 for a header this reader does not read.
-static int headermajor(const unsigned char *h, uint32_t *size)
-{
-    if (memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF ||
-        ((h[6] | h[7] | h[8] | h[9]) & 0x80))
-        return 0;
-    int major = h[3];
-    unsigned char known = major == 2   ? unsyncflag
-                          : major == 3 ? unsyncflag | extendedflag | experimentalflag
-                                       : unsyncflag | extendedflag | experimentalflag | footerflag;
-    if (h[5] & ~known)
-        return 0;
-    *size = syncsafe32(h + 6);
-    return *size == 0 ? 0 : major;
-}
-
-static void startreader(v2reader &r, const unsigned char *h, int major, uint32_t size)
+static void startreader(v2reader &r, const v2shape &s)
 {
     r.start = 0;
     r.length = 0;
-    r.pos = headersize;
-    r.tagend = headersize + static_cast<int64_t>(size);
+    r.pos = v2headersize;
+    r.tagend = s.tagend;
     r.fixed = false;
-    r.unsyncframes = major == 4 && (h[5] & unsyncflag);
-    r.major = major;
+    r.unsyncframes = s.major == 4 && (s.flags & v2unsyncflag);
+    r.shape = s;
 }
 
-// Reads the tag whose header is h from the window, filled from the tag's
-// first byte after the header.
-static void readbody(v2reader &r, const unsigned char *h, v2tag &tag)
+// Reads the tag from the window, filled from the tag's first byte after
+// the header.
+static void readbody(v2reader &r, v2tag &tag)
 {
-    int64_t at = headersize;
+    v2shape &s = r.shape;
     // before v2.4 unsynchronisation covers the whole tag, and sizes count
     // the bytes undone: the window is undone once and read no further
-    if (r.major < 4 && (h[5] & unsyncflag)) {
+    if (s.major < 4 && (s.flags & v2unsyncflag)) {
         r.length = unsync(r.window, r.length);
         r.tagend = r.start + r.length;
         r.fixed = true;
+        s.tagend = r.tagend;
     }
-    if (r.major > 2 && (h[5] & extendedflag)) {
-        const unsigned char *e = bytesat(r, at, 4);
-        if (!e)
-            return;
-        at += r.major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
-    }
-    readframes(r, at, tag);
+    if (!v2findframes(&s, r.window, r.length))
+        return;
+    v2decidesizes(&s, {infirstwindow, &r});
+    readframes(r, tag);
 }
 
 static void cleartag(v2tag &tag)
@@ -315,43 +274,41 @@ static void cleartag(v2tag &tag)
 void readv2tag(rawfile f, v2tag &tag)
 {
     cleartag(tag);
-    unsigned char h[headersize];
-    uint32_t size;
-    int major = rawread(f, h, headersize) == headersize ? headermajor(h, &size) : 0;
-    if (!major)
+    unsigned char h[v2headersize];
+    v2shape s;
+    if (rawread(f, h, v2headersize) != v2headersize || !v2readheader(h, &s))
         return;
     v2reader r;
     r.f = f;
     r.window = takewindow();
     if (!r.window)
         return;
-    startreader(r, h, major, size);
-    tag.major = major;
-    if (fill(r, headersize))
-        readbody(r, h, tag);
+    startreader(r, s);
+    tag.major = s.major;
+    if (fill(r, v2headersize))
+        readbody(r, tag);
     givewindow(r.window);
 }
 
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)
 {
     cleartag(tag);
-    uint32_t size;
-    int major = n >= headersize ? headermajor(bytes, &size) : 0;
-    if (!major)
+    v2shape s;
+    if (n < v2headersize || !v2readheader(bytes, &s))
         return;
-    unsigned char h[headersize];
-    memcpy(h, bytes, headersize);
     v2reader r;
     r.f = rawnone;
-    startreader(r, h, major, size);
+    startreader(r, s);
     // the window is the body, the header before it kept out of an undo
-    r.window = bytes + headersize;
-    r.start = headersize;
-    r.length = static_cast<int>(n - headersize < r.tagend - headersize ? n - headersize
-                                                                       : r.tagend - headersize);
+    r.window = bytes + v2headersize;
+    r.start = v2headersize;
+    int64_t body =
+        n - v2headersize < r.tagend - v2headersize ? n - v2headersize : r.tagend - v2headersize;
+    r.length = static_cast<int>(body);
     r.tagend = r.start + r.length;
+    r.shape.tagend = r.tagend;
     r.pos = r.tagend;
     r.fixed = true;
-    tag.major = major;
-    readbody(r, h, tag);
+    tag.major = s.major;
+    readbody(r, tag);
 }

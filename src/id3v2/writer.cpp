@@ -7,9 +7,7 @@
 #include "../platform/codepage.h"
 #include "numbers.h"
 
-// Flags of the tag header, and of an extended header.
-constexpr unsigned char unsyncflag = 0x80, extendedflag = 0x40, experimentalflag = 0x20,
-                        footerflag = 0x10;
+// Flags of an extended header.
 constexpr unsigned v3crcflag = 0x8000; // the two flag bytes of v2.3, big-endian
 constexpr unsigned char v4crcflag = 0x20;
 
@@ -27,20 +25,16 @@ v2verdict v2lookheader(const unsigned char *h, int64_t *total)
         return v2absent;
     if (h[3] == 2)
         return v2oldformat;
-    if (h[3] < 2 || h[3] > 4 || h[4] == 0xFF)
+    if (h[3] < 3 || h[3] > 4 || h[4] == 0xFF)
         return v2unknown;
-    unsigned char known = unsyncflag | extendedflag | experimentalflag;
-    if (h[3] == 4)
-        known |= footerflag;
-    if (h[5] & ~known)
-        return v2unknown;
-    if (h[5] & unsyncflag)
+    v2shape s;
+    if (!v2readheader(h, &s)) // a flag the version lacks, or a size that is none
+        return syncsafe(h + 6) && syncsafe32(h + 6) != 0 ? v2unknown : v2damaged;
+    if (s.flags & v2unsyncflag)
         return v2unsynced;
-    if (h[5] & footerflag)
+    if (s.flags & v2footerflag)
         return v2footer;
-    if (!syncsafe(h + 6))
-        return v2damaged;
-    *total = v2headersize + static_cast<int64_t>(syncsafe32(h + 6));
+    *total = s.tagend;
     return *total > v2sizemax ? v2toolarge : v2ok;
 }
 
@@ -160,41 +154,37 @@ static int64_t putframe(unsigned char *out, int k, const v2change &change, int m
     return frameheadersize + n;
 }
 
-// Where the frames of the tag begin, past an extended header; 0 where it
-// is damaged (its verdict in *verdict).
-static int64_t framesstart(const unsigned char *old, int64_t total, v2verdict *verdict)
+// Finds where the frames of old (n bytes in memory, its header first) begin
+// into *s, and its size rule as the file decided it (plain). Returns v2ok,
+// or why the extended header bars a rewrite: one of a size the version does
+// not define, or one that does not fit (v2damaged); a checksum of the
+// frames, which a rewrite would make false (v2checksum).
+static v2verdict framesof(const unsigned char *old, int64_t n, bool plain, v2shape *s)
 {
-    int64_t at = v2headersize;
-    if (!(old[5] & extendedflag))
-        return at;
-    *verdict = v2damaged;
-    if (at + 6 > total)
-        return 0;
-    const unsigned char *e = old + at;
-    int64_t size;
-    if (old[3] == 3) {
-        size = 4 + static_cast<int64_t>(plain32(e));
-        if (size != 10 && size != 14)
-            return 0;
-        if ((static_cast<unsigned>(e[4]) << 8 | e[5]) & v3crcflag) {
-            *verdict = v2checksum;
-            return 0;
-        }
-    } else {
-        if (!syncsafe(e))
-            return 0;
-        size = syncsafe32(e);
-        if (size < 6 || e[4] != 1)
-            return 0;
-        if (e[5] & v4crcflag) {
-            *verdict = v2checksum;
-            return 0;
-        }
-    }
-    if (at + size > total)
-        return 0;
-    *verdict = v2ok;
-    return at + size;
+    if (!v2readheader(old, s))
+        return v2damaged;
+    s->tagend = n;
+    s->plainsizes = plain;
+    if (!v2findframes(s, old + v2headersize, n - v2headersize) || s->oddextended)
+        return v2damaged;
+    if (s->framesat == v2headersize)
+        return v2ok;
+    const unsigned char *e = old + v2headersize;
+    bool crc = old[3] == 3 ? ((static_cast<unsigned>(e[4]) << 8 | e[5]) & v3crcflag) != 0
+                           : (e[5] & v4crcflag) != 0;
+    return crc ? v2checksum : v2ok;
+}
+
+// The bytes in memory, for the walk.
+struct heldbytes {
+    const unsigned char *bytes;
+    int64_t length;
+};
+
+static const unsigned char *inmemory(void *ctx, int64_t at, int n)
+{
+    const heldbytes &m = *static_cast<const heldbytes *>(ctx);
+    return at >= 0 && at + n <= m.length ? m.bytes + at : NULL;
 }
 
 // One frame of the walk: its header, its content's size, and what the
@@ -206,39 +196,29 @@ struct walked {
     bool changing; // its field changes: it is replaced or left out
 };
 
-// The bytes of the frame whose header is at h, rest bytes before the tag's
-// end, header included; -1 where they are no frame header of version major
-// (an ID outside A-Z0-9, a v2.4 size that is not syncsafe) or the frame
-// runs past the end.
-static int64_t framebytes(const unsigned char *h, int major, int64_t rest)
-{
-    if (rest < frameheadersize || !idchar(h[0]) || !idchar(h[1]) || !idchar(h[2]) ||
-        !idchar(h[3]) || (major == 4 && !syncsafe(h + 4)))
-        return -1;
-    int64_t size =
-        frameheadersize + static_cast<int64_t>(major == 4 ? syncsafe32(h + 4) : plain32(h + 4));
-    return size <= rest ? size : -1;
-}
-
-// Steps from the frame at *at of old (total bytes) to the next into *w.
-// Returns 1 with a frame, 0 at the padding or the end, or -1 with why the
-// frame cannot be rewritten in *verdict.
-static int walkframe(const unsigned char *old, int64_t total, int64_t *at,
+// Steps from the frame at *at of old (s its shape, s.tagend its bytes in
+// memory) to the next into *w. Returns 1 with a frame, 0 at the padding or
+// the end, or -1 with why the frame cannot be rewritten in *verdict.
+static int walkframe(const v2shape &s, const unsigned char *old, int64_t *at,
                      const v2change changes[v2fieldcount], walked *w, v2verdict *verdict)
 {
-    int major = old[3];
-    if (*at >= total || old[*at] == 0)
+    int major = s.major;
+    if (*at >= s.tagend)
         return 0;
+    heldbytes m = {old, s.tagend};
+    v2frame f;
+    v2step step = v2stepat(s, old + *at, *at, {inmemory, &m}, &f);
+    if (step != v2stepframe) {
+        *verdict = v2damaged;
+        return step == v2stepend ? 0 : -1;
+    }
     const unsigned char *h = old + *at;
-    *verdict = v2damaged;
-    int64_t size = framebytes(h, major, total - *at) - frameheadersize;
-    if (size <= 0) // no frame, or one of no content
-        return -1;
+    int64_t size = f.size;
     const unsigned char *content = h + frameheadersize;
-    unsigned flags = static_cast<unsigned>(h[8]) << 8 | h[9];
+    unsigned flags = f.flags;
     bool packed = flags & (major == 4 ? v4packed : v3packed);
     bool unsynced = major == 4 && (flags & v4unsync);
-    int k = v2fieldof(h, major);
+    int k = f.field;
     bool changing = k >= 0 && changes[k].action != v2keep;
     if (changing && (packed || unsynced)) { // not even its description can be read
         *verdict = packed ? v2packed : v2unsynced;
@@ -271,11 +251,15 @@ static bool allzero(const unsigned char *bytes, int64_t n)
 // Puts the frame w at out + *n as the rewrite asks: a kept frame as it is,
 // the first frame of a field to put as the new one, any other of a changing
 // field not at all. Returns true if its bytes went in as they were.
-static bool putwalked(const walked &w, const v2change changes[v2fieldcount], int major,
+static bool putwalked(const walked &w, const v2change changes[v2fieldcount], const v2shape &s,
                       bool done[v2fieldcount], unsigned char *out, int64_t *n)
 {
+    int major = s.major;
     if (!w.changing) {
         memcpy(out + *n, w.h, frameheadersize + w.size);
+        // plain sizes of v2.4 (iTunes) are written as the version says
+        if (s.plainsizes)
+            putsyncsafe32(out + *n + 4, static_cast<uint32_t>(w.size));
         *n += frameheadersize + w.size;
         return true;
     }
@@ -315,14 +299,16 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
         return verdict;
     if (total != old.total || room < v2roomfor(length, changes))
         return v2damaged;
-    int major = old.bytes[3];
-    int64_t start = framesstart(old.bytes, length, &verdict);
-    if (start == 0)
+    v2shape s;
+    if ((verdict = framesof(old.bytes, length, old.plainsizes, &s)) != v2ok)
         return verdict;
+    int64_t start = s.framesat;
     for (int i = 0; i < old.count; i++)
         if (old.spans[i].cut < start)
             return v2damaged; // a span is a frame: it lies among the frames
     memcpy(out, old.bytes, start);
+    if (s.noextended) // the flag of an extended header that is not there goes
+        out[5] &= ~v2extendedflag;
     int64_t n = start, at = start, left = 0;
     bool done[v2fieldcount] = {};
     int next = 0;
@@ -336,12 +322,12 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     for (;;) {
         putspans(old, at, &next, n, spans, &left, moved);
         int64_t from = at;
-        if ((step = walkframe(old.bytes, length, &at, changes, &w, &verdict)) != 1)
+        if ((step = walkframe(s, old.bytes, &at, changes, &w, &verdict)) != 1)
             break;
         if (order == v2ownedlast && w.field >= 0)
             continue;
         bool there = n == from;
-        if (putwalked(w, changes, major, done, out, &n) && !there && w.field < 0)
+        if (putwalked(w, changes, s, done, out, &n) && !there && w.field < 0)
             *moved = true;
     }
     if (step < 0)
@@ -349,15 +335,15 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     if (next < old.count || !allzero(old.bytes + at, length - at))
         return v2damaged; // a span after the frames, or bytes in the padding
     for (int64_t from = start; order == v2ownedlast;) {
-        if (walkframe(old.bytes, length, &from, changes, &w, &verdict) != 1)
+        if (walkframe(s, old.bytes, &from, changes, &w, &verdict) != 1)
             break;
         if (w.field >= 0)
-            putwalked(w, changes, major, done, out, &n);
+            putwalked(w, changes, s, done, out, &n);
     }
     for (int k = 0; k < v2fieldcount; k++) {
         if (changes[k].action == v2put && !done[k]) {
             unsigned char language[languagesize] = {'e', 'n', 'g'};
-            n += putframe(out + n, k, changes[k], major, language);
+            n += putframe(out + n, k, changes[k], s.major, language);
         }
     }
     *made = n;
@@ -368,7 +354,7 @@ void v2settotal(unsigned char *out, int64_t made, int64_t total, int64_t left)
 {
     memset(out + made, 0, total - left - made);
     putsyncsafe32(out + 6, static_cast<uint32_t>(total - v2headersize));
-    if (out[3] == 3 && (out[5] & extendedflag))
+    if (out[3] == 3 && (out[5] & v2extendedflag))
         putplain32(out + v2headersize + 6, static_cast<uint32_t>(total - left - made));
 }
 
@@ -386,6 +372,9 @@ struct heldread {
     rawfile f;
     v2held *held;
     int64_t have, at;
+    int64_t pos;   // where the file is positioned
+    int64_t limit; // the walk's bytes not at hand lie from here on
+    unsigned char probe[16];
 };
 
 // Makes at least need bytes past the held ones read. Returns false where
@@ -400,11 +389,29 @@ static bool fill(heldread &r, int64_t need)
         want = rest;
     if (want < need - r.have)
         return false;
+    int64_t from = r.at + r.have;
+    if (r.pos != from && rawseekto(r.f, from) != from)
+        return false;
     int got = rawread(r.f, r.held->bytes + r.held->length + r.have, static_cast<int>(want));
+    r.pos = from + (got > 0 ? got : 0);
     if (got != want)
         return false;
     r.have += got;
     return true;
+}
+
+// The walk's look at the tag in the file: the bytes read past the held
+// ones, else a small read of their own (up to r.limit).
+static const unsigned char *infile(void *ctx, int64_t at, int n)
+{
+    heldread &r = *static_cast<heldread *>(ctx);
+    if (at >= r.at && at + n <= r.at + r.have)
+        return r.held->bytes + r.held->length + (at - r.at);
+    if (at + n > r.limit || n > static_cast<int>(sizeof r.probe) || rawseekto(r.f, at) != at)
+        return NULL;
+    int got = rawread(r.f, r.probe, n);
+    r.pos = at + (got > 0 ? got : 0);
+    return got == n ? r.probe : NULL;
 }
 
 // Takes the next size bytes of the tag into memory.
@@ -430,7 +437,7 @@ static bool leave(heldread &r, int64_t size)
         return true;
     }
     r.have = 0;
-    return rawseekto(r.f, r.at) == r.at;
+    return true;
 }
 
 int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
@@ -442,27 +449,38 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
     held->length = v2headersize;
     held->total = total;
     held->count = 0;
-    heldread r = {f, held, 0, v2headersize};
-    int major = h[3];
-    // the extended header by its size; one that cannot be measured is read
-    // with the rest, for the rewrite to judge
-    if ((h[5] & extendedflag) && fill(r, 4)) {
-        const unsigned char *e = held->bytes + held->length;
-        int64_t size = major == 3 ? 4 + static_cast<int64_t>(plain32(e)) : syncsafe32(e);
-        if (size >= 4 && size <= total - r.at && !take(r, size))
-            return 0;
-    }
+    held->plainsizes = false;
+    heldread r = {f, held, 0, v2headersize, v2headersize, total, {}};
+    v2shape s;
+    if (!v2readheader(h, &s))
+        return take(r, total - v2headersize) ? 1 : 0;
+    // the extended header, by the walk's reading of it; one it cannot
+    // measure is read with the rest, for the rewrite to judge
+    int64_t first = total - v2headersize < 16 ? total - v2headersize : 16;
+    if (!fill(r, first))
+        return 0;
+    if (!v2findframes(&s, held->bytes + held->length, r.have))
+        return take(r, total - v2headersize) ? 1 : 0;
+    if (!take(r, s.framesat - v2headersize))
+        return 0;
+    // the size rule from what the reader's first window shows of the tag
+    r.limit = v2headersize + v2window < total ? v2headersize + v2window : total;
+    v2decidesizes(&s, {infile, &r});
+    r.limit = total;
+    held->plainsizes = s.plainsizes;
     while (r.at < total) {
         int64_t rest = total - r.at;
         if (!fill(r, rest < frameheadersize ? rest : frameheadersize))
             return 0;
-        const unsigned char *fh = held->bytes + held->length;
-        int64_t size = framebytes(fh, major, rest);
+        v2frame fr;
         // the padding, or damage, is read whole: the rewrite judges it
-        if (size < 0)
+        if (v2stepat(s, held->bytes + held->length, r.at, {infile, &r}, &fr) != v2stepframe)
             return take(r, rest) ? 1 : 0;
-        bool others = v2fieldof(fh, major) < 0 && memcmp(fh, "COMM", 4) != 0;
-        bool left = others && size >= holemin && held->count < rewritespanmax;
+        int64_t size = fr.header + fr.size;
+        // a comment is the field's, whatever its description; frames whose
+        // sizes the rewrite writes anew stay in memory
+        bool left =
+            fr.field < 0 && !s.plainsizes && size >= holemin && held->count < rewritespanmax;
         if (!(left ? leave(r, size) : take(r, size)))
             return 0;
     }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "../platform/rewrite.h"
+#include "frames.h"
 #include "reader.h"
 
 // What a rewrite does to the frames of one field.
@@ -37,9 +38,6 @@ enum v2verdict {
 // The largest tag rewritten: the whole tag is held in memory.
 constexpr int64_t v2sizemax = 64 * 1024 * 1024;
 
-// The size of a tag header, and of a whole tag with the header h.
-constexpr int v2headersize = 10;
-
 // Looks at the first v2headersize bytes of a file. Returns v2ok with the
 // size of the whole tag (header included) in *total; v2absent where they
 // do not begin with "ID3"; or why a tag that begins so cannot be rewritten
@@ -61,6 +59,7 @@ struct v2held {
     int64_t total; // the tag's bytes in the file, its header included
     rewritespan spans[rewritespanmax];
     int count;
+    bool plainsizes; // v2.4 frame sizes as plain numbers, as the walk decided from the file
 };
 
 // Reads the tag of total bytes (as v2lookheader measured it from its first

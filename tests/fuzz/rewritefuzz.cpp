@@ -195,7 +195,9 @@ std::vector<unsigned char> whole(const std::vector<unsigned char> &out, int64_t 
 void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
                   const std::string *values, v2order order)
 {
-    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0};
+    v2shape shape;
+    bool plain = v2shapebytes(old, total, &shape) && shape.plainsizes;
+    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0, plain};
     int64_t room = v2roomfor(total, changes);
     std::vector<unsigned char> out(room + 64);
     int64_t made = 0;

@@ -194,6 +194,7 @@ struct walked {
     int64_t size;
     int field;     // the v2field it shows, or -1: a frame tavisk does not own
     bool changing; // its field changes: it is replaced or left out
+    bool dropped;  // a frame of no content or of no ID, which the rewrite leaves out
 };
 
 // Steps from the frame at *at of old (s its shape, s.tagend its bytes in
@@ -233,7 +234,12 @@ static int walkframe(const v2shape &s, const unsigned char *old, int64_t *at,
         *verdict = v2unknown;
         return -1;
     }
-    *w = {h, size, k, changing};
+    // an empty frame (an old Windows Media Player's) or one of no ID holds
+    // nothing a player shows, and stops some readers: the rewrite leaves it out
+    bool dropped = size == 0 || f.idless;
+    if (dropped)
+        k = -1, changing = false;
+    *w = {h, size, k, changing, dropped};
     *at += frameheadersize + size;
     return 1;
 }
@@ -255,6 +261,8 @@ static bool putwalked(const walked &w, const v2change changes[v2fieldcount], con
                       bool done[v2fieldcount], unsigned char *out, int64_t *n)
 {
     int major = s.major;
+    if (w.dropped)
+        return false;
     if (!w.changing) {
         memcpy(out + *n, w.h, frameheadersize + w.size);
         // plain sizes of v2.4 (iTunes) are written as the version says

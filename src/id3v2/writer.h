@@ -65,8 +65,9 @@ struct v2held {
 // Reads the tag of total bytes (as v2lookheader measured it from its first
 // v2headersize bytes h, which f was just positioned past) into held, each
 // frame of another program of 4 KiB or more left in the file (never a
-// comment), and anything that does not walk as frames read whole for
-// v2rebuild to judge. Touches no more memory than the bytes it keeps and
+// comment, and none of a tag whose sizes are plain), and anything that does
+// not walk as frames read whole for v2rebuild to judge; the size rule is
+// decided from the tag's first v2window bytes, as the reader decides it. Touches no more memory than the bytes it keeps and
 // one read. Returns 1; 0 where the tag runs past the file or the system
 // refused a read (held->bytes is to be freed all the same); -1 where the
 // memory could not be had.
@@ -95,6 +96,10 @@ enum v2order { v2inplace, v2ownedlast };
 // padding) in *made, and in *moved whether a frame of another program lies
 // elsewhere in the file than it did; the header's size is left as old's,
 // for v2settotal.
+// The frames are walked as frames.h walks them: a frame of no content or of
+// no ID is left out, iTunes' v2.2 IDs in v2.3 are the field's frames, v2.4
+// plain sizes (old.plainsizes) are written syncsafe, and the flag of an
+// extended header that is not there is cleared.
 // Refuses, out undefined, a tag whose frames do not fill it cleanly (each
 // whole, then only zero bytes), and any verdict of v2lookheader; and a frame
 // of a field to change (also one to drop) that is unsynchronised (v2unsynced),

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzzfile.h"
@@ -14,32 +15,41 @@
 namespace
 {
 
-// The frames of a tag, each whole, walked as the format says (a model of
-// its own: the writer is not asked).
+const unsigned char *inmemory(void *ctx, int64_t at, int n)
+{
+    const std::pair<const unsigned char *, int64_t> &m =
+        *static_cast<const std::pair<const unsigned char *, int64_t> *>(ctx);
+    return at >= 0 && at + n <= m.second ? m.first + at : NULL;
+}
+
+// The frames of a tag as the walk reads them, each whole, with its size in
+// the version's own form (v2.4's plain sizes syncsafe, as a rewrite writes
+// them); those a rewrite leaves out, of no content or of no ID, are not
+// among them.
 std::vector<std::string> framesof(const unsigned char *t, size_t n,
                                   std::vector<size_t> *offsets = NULL)
 {
     std::vector<std::string> frames;
-    int major = t[3];
-    auto number = [&](size_t at, bool syncsafe) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; i++)
-            v = v << (syncsafe ? 7 : 8) | t[at + i];
-        return v;
-    };
-    size_t at = 10;
-    if ((t[5] & 0x40) && n < 14)
+    v2shape s;
+    if (!v2shapebytes(t, static_cast<int64_t>(n), &s))
         return frames;
-    if (t[5] & 0x40)
-        at += major == 3 ? 4 + number(10, false) : number(10, true);
-    while (at + 10 <= n && t[at] != 0) {
-        size_t size = 10 + static_cast<size_t>(number(at + 4, major == 4));
-        if (at + size > n)
+    if (s.tagend > static_cast<int64_t>(n))
+        s.tagend = static_cast<int64_t>(n);
+    std::pair<const unsigned char *, int64_t> m(t, s.tagend);
+    for (int64_t at = s.framesat; at < s.tagend;) {
+        v2frame f;
+        if (v2stepat(s, t + at, at, {inmemory, &m}, &f) != v2stepframe)
             break;
-        frames.push_back(std::string(reinterpret_cast<const char *>(t + at), size));
-        if (offsets)
-            offsets->push_back(at);
-        at += size;
+        if (f.size > 0 && !f.idless) {
+            std::string whole(reinterpret_cast<const char *>(t + at), f.header + f.size);
+            if (s.plainsizes)
+                for (int i = 0; i < 4; i++)
+                    whole[4 + i] = static_cast<char>(f.size >> (7 * (3 - i)) & 0x7F);
+            frames.push_back(whole);
+            if (offsets)
+                offsets->push_back(static_cast<size_t>(at));
+        }
+        at += f.header + f.size;
     }
     return frames;
 }
@@ -47,19 +57,28 @@ std::vector<std::string> framesof(const unsigned char *t, size_t n,
 // The version of the tag at hand, whose frame flags say what a frame's bytes are.
 int major;
 
+// True if the frame is a comment, whatever its description.
+bool iscomment(const std::string &f)
+{
+    return f.compare(0, 4, "COMM") == 0 || (major == 3 && f.compare(0, 4, std::string("COM\0", 4)) == 0);
+}
+
 // The field a frame belongs to, as the writer's contract names them, or -1. A comment
 // whose bytes are compressed, encrypted, grouped or unsynchronised has no description
 // that can be read, and so is no comment of the user's.
+// An ID of v2.2 and a zero byte in v2.3 (iTunes 12.1) stands for the v2.3 frame.
 int fieldof(const std::string &f)
 {
     static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
+    static const char *const oldids[] = {"TT2", "TP1", "TAL", "TCO", "TRK", "TYE", "COM"};
+    bool old = major == 3 && f[3] == 0;
     unsigned flags = static_cast<unsigned char>(f[8]) << 8 | static_cast<unsigned char>(f[9]);
-    if (f.compare(0, 4, "COMM") == 0 && (flags & (major == 4 ? 0x004E : 0x00E0)))
+    if (iscomment(f) && (flags & (major == 4 ? 0x004E : 0x00E0)))
         return -1;
     if (f.compare(0, 4, "TDRC") == 0)
         return v2year;
     for (int k = 0; k < v2fieldcount; k++) {
-        if (f.compare(0, 4, ids[k]) != 0)
+        if (old ? f.compare(0, 3, oldids[k]) != 0 : f.compare(0, 4, ids[k]) != 0)
             continue;
         if (k != v2comment)
             return k;
@@ -212,8 +231,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
             bool valid = true;
             for (int k = 0; k < 4; k++)
                 valid = valid && ((f[k] >= 'A' && f[k] <= 'Z') || (f[k] >= '0' && f[k] <= '9'));
-            valid = valid && f.size() > 10 && f.compare(0, 4, "COMM") != 0 && fieldof(f) < 0 &&
-                    (major != 4 || ((f[4] | f[5] | f[6] | f[7]) & 0x80) == 0);
+            valid = valid && f.size() > 10 && !iscomment(f) && fieldof(f) < 0 && !plain;
             if (valid) {
                 cut.push_back(offsets[i]);
                 sizes.push_back(f.size());
@@ -240,7 +258,10 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
         return;
     check(made >= 10 && made <= room, "made outside its room");
     v2settotal(out.data(), made, made + 64, 0);
-    check(memcmp(out.data(), old, 6) == 0, "the header's version or flags changed");
+    // the flag of an extended header that is not there goes
+    check(memcmp(out.data(), old, 5) == 0 &&
+              out[5] == (shape.noextended ? old[5] & ~v2extendedflag : old[5]),
+          "the header's version or flags changed");
     v2tag parsed;
     std::vector<unsigned char> copy(out);
     readv2bytes(copy.data(), made + 64, parsed);

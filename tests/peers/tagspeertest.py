@@ -279,6 +279,75 @@ class tagspeertest(winedll.scratchcase):
                 t.save(path, v2_version=3)
                 self.compare([(codepage, path)], codepage)
 
+    def test_taggerfamilies(self):
+        """The tags of old Windows Media Player, iTunes and damaged taggers: mutagen, TagLib
+        and tavisk read the same three fields; after tavisk's save of a new title, mutagen
+        and TagLib read the new title and the rest, as tavisk does."""
+        def ss(n):
+            return bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+
+        def frame(major, ident, text, plain=False):
+            body = b"\0" + text
+            size = ss(len(body)) if major == 4 and not plain else len(body).to_bytes(4, "big")
+            return ident + size + b"\0\0" + body
+
+        def tag(major, body, flags=0):
+            return b"ID3" + bytes([major, 0, flags]) + ss(len(body) + 16) + body + bytes(16)
+
+        fields = (b"So What", b"Miles Davis", b"Kind of Blue")
+        three = lambda major, ids=(b"TIT2", b"TPE1", b"TALB"): b"".join(
+            frame(major, i, t) for i, t in zip(ids, fields))
+        noid = b"t\1x?" + (6).to_bytes(4, "big") + b"\0\0" + b"abcdef"
+        families = {
+            "wmp-empty-v3": tag(3, frame(3, b"TIT2", fields[0]) + b"TXXX" + bytes(6) +
+                                frame(3, b"TPE1", fields[1]) + frame(3, b"TALB", fields[2])),
+            "wmp-empty-v4": tag(4, frame(4, b"TIT2", fields[0]) + b"PRIV" + bytes(6) +
+                                frame(4, b"TPE1", fields[1]) + frame(4, b"TALB", fields[2])),
+            "itunes121": tag(3, three(3, (b"TT2\0", b"TP1\0", b"TAL\0"))),
+            "itunes-plain-v4": tag(4, frame(4, b"TIT2", fields[0], plain=True) +
+                                   frame(4, b"TXXX", b"n" * 200, plain=True) +
+                                   frame(4, b"TPE1", fields[1], plain=True) +
+                                   frame(4, b"TALB", fields[2], plain=True)),
+            "flag-without-extended-v3": tag(3, three(3), 0x40),
+            "flag-without-extended-v4": tag(4, three(4), 0x40),
+            "first-frame-no-id": tag(3, noid + three(3)),
+        }
+        files = []
+        for name, data in families.items():
+            files.append((name, self.file(name + ".mp3", data + b"\xff\xfb\x90\x64" * 300)))
+
+        def peers(path):
+            tags = id3.ID3(path)
+            mut = tuple(str(tags[i].text[0]).encode() if i in tags else b""
+                        for i in ("TIT2", "TPE1", "TALB"))
+            out = subprocess.run([peerkit.taglibpeer, "read2", path], check=True,
+                                 capture_output=True).stdout.decode().splitlines()
+            read = dict(l.split("=", 1) for l in out if "=" in l)
+            tl = tuple(read.get(k, "").encode() for k in ("title", "artist", "album"))
+            return mut, tl
+
+        lines = []
+        for _, path in files:
+            lines += ["mp3tags " + winpath(path), "mp3set load " + winpath(path),
+                      "mp3set title Freddie Freeloader", "mp3set save " + winpath(path),
+                      "mp3tags " + winpath(path)]
+        before = {name: peers(path) for name, path in files}
+        got = replies(run(lines))
+        self.assertEqual(len(lines), len(got))
+        for i, (name, path) in enumerate(files):
+            with self.subTest(name):
+                read, saved, after = got[5 * i], got[5 * i + 3], got[5 * i + 4]
+                # TagLib stops at an empty frame and at one of no ID, which the save
+                # leaves out
+                partial = name.startswith("wmp") or name == "first-frame-no-id"
+                taglib = (fields[0], b"", b"") if name.startswith("wmp") else (b"", b"", b"")
+                self.assertEqual((fields, taglib if partial else fields), before[name])
+                self.assertEqual(list(fields), read.data.split(b"\x01")[:3])
+                self.assertEqual(b"S:DONE", saved.data)
+                now = (b"Freddie Freeloader",) + fields[1:]
+                self.assertEqual(list(now), after.data.split(b"\x01")[:3])
+                self.assertEqual((now, now), peers(path))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,8 @@
 // familytest.cpp - tags as the taggers people used wrote them, each read by the tags
 // command and then saved: what players show is what tavisk shows, and what a save makes
 // reads cleanly again
-#include <gtest/gtest.h>
 #include <ctype.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
@@ -66,16 +66,13 @@ TEST(taggerfamilies, readastheplayersreadthemandsaved)
         {"v2.3 sizes", tag(3, t3 + a3 + l3), all.c_str(), true},
         {"v2.4 syncsafe sizes", tag(4, t4 + safe4 + a4 + l4), all.c_str(), true},
         {"v2.4 plain sizes (iTunes)", tag(4, t4 + plain4 + a4 + l4), all.c_str(), true},
-        {"v2.4 plain sizes that are syncsafe numbers too", tag(4, frame(4, "TIT2", utf8("So What"),
-                                                                         0, true) +
-                                                                   a4 + l4),
-         all.c_str(), true},
+        {"v2.4 plain sizes that are syncsafe numbers too",
+         tag(4, frame(4, "TIT2", utf8("So What"), 0, true) + a4 + l4), all.c_str(), true},
         {"a frame of size 0 (Windows Media Player), v2.3",
          tag(3, t3 + frame(3, "TXXX", "") + a3 + l3), all.c_str(), true},
-        {"a frame of size 0, v2.4", tag(4, t4 + frame(4, "PRIV", "") + a4 + l4), all.c_str(),
-         true},
-        {"an empty title frame before the title",
-         tag(3, frame(3, "TIT2", "") + t3 + a3 + l3), all.c_str(), true},
+        {"a frame of size 0, v2.4", tag(4, t4 + frame(4, "PRIV", "") + a4 + l4), all.c_str(), true},
+        {"an empty title frame before the title", tag(3, frame(3, "TIT2", "") + t3 + a3 + l3),
+         all.c_str(), true},
         {"iTunes 12.1's v2.2 IDs in v2.3",
          tag(3, itunes121("TT2", latin("So What")) + itunes121("TP1", latin("Miles Davis")) +
                     itunes121("TAL", latin("Kind of Blue"))),
@@ -87,6 +84,11 @@ TEST(taggerfamilies, readastheplayersreadthemandsaved)
          all.c_str(), true},
         {"a frame of no ID whose size lands on the padding", tag(3, t3 + a3 + l3 + odd),
          all.c_str(), true},
+        // the picture stays in the file while the tag is rebuilt: the frame before
+        // it still lands on a frame
+        {"a frame of no ID before a picture",
+         tag(3, odd + frame(3, "APIC", std::string(6000, 'p')) + odd + t3 + a3 + l3), all.c_str(),
+         true},
         // the reading ends at bytes that are no frame: what came before is shown, and a
         // save refuses what it cannot walk
         {"a frame of no ID whose size lands nowhere",

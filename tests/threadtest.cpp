@@ -8,6 +8,7 @@
 
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
+#include "commands/shown.h"
 #include "commands/tagscmd.h"
 #include "scratchfile.h"
 #include "setreply.h"

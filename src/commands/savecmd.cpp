@@ -5,38 +5,24 @@
 #include <string.h>
 
 #include "../id3v2/save.h"
-#include "../platform/taglock.h"
 #include "failure.h"
-#include "setcmd.h"
-#include "tagscmd.h"
+#include "pending.h"
+#include "shown.h"
 
-// The pending tag as one save takes it, whole, under the lock.
+// The pending tag as one save takes it, whole, and what the frames show.
 struct savework {
     taginfo tag;
     unsigned given;
     unsigned kept;
     fulltext full[v2fieldcount];
-    char track[fulltextmax + 16]; // a track with the frame's total after it
+    char track[fulltextmax + shownroom]; // a track with the frame's total after it
+    shownfile shown;
 };
 
-// The given mark of each field of the ID3v2 tag, in the order of v2field.
-static const unsigned givenof[v2fieldcount] = {giventitle, givenartist, givenalbum,  givengenre,
-                                               giventrack, givenyear,   givencomment};
-
-// The number a track's text begins with, and where its total begins (at
-// its '/', or its end).
 static long tracknumber(const char *text, int n, int *rest)
 {
-    long number = 0;
-    int at = 0;
-    while (at < n && text[at] == ' ')
-        at++;
-    while (at < n && text[at] >= '0' && text[at] <= '9' && number < 100000)
-        number = number * 10 + (text[at++] - '0');
-    while (at < n && text[at] != '/')
-        at++;
-    *rest = at;
-    return number;
+    int digits, count;
+    return trackof(text, n, &digits, &count, rest);
 }
 
 // True if the frame's text shown is what value asks for already.
@@ -55,6 +41,7 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
 static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)
 {
     savework &w = *static_cast<savework *>(context);
+    showfields(&tag, NULL, textutf8, w.shown);
     for (int k = 0; k < v2fieldcount; k++) {
         if (!(w.given & givenof[k]) || (w.kept & givenof[k]))
             continue;
@@ -63,8 +50,13 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
             changes[k] = {v2drop, NULL, 0};
             continue;
         }
-        char shown[fulltextmax];
-        int n = v2fieldtext(tag, k, shown, sizeof shown);
+        // what the field's frame shows, whole; nothing where it shows only blanks
+        const shownfield &f = w.shown.fields[k];
+        const char *shown = f.text;
+        int n = f.from == shownframe ? f.length : 0;
+        for (int i = 0; i < n && shown[i] == ' '; i++)
+            if (i + 1 == n)
+                n = 0;
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};
@@ -144,16 +136,7 @@ void savepending(char *data, const pathname &path)
         strcpy(data, "E:FAILURE");
         return;
     }
-    locktag();
-    w->tag = pendingtag;
-    w->given = pendinggiven;
-    w->kept = pendingkept;
-    // each value's bytes alone: the fields hold 14 KB, a title a few dozen
-    for (int k = 0; k < v2fieldcount; k++) {
-        w->full[k].length = pendingfull[k].length;
-        memcpy(w->full[k].text, pendingfull[k].text, pendingfull[k].length);
-    }
-    unlocktag();
+    copypending(w->tag, w->given, w->kept, w->full);
     if ((w->given & givenforset) != givenforset) {
         notefailure(failnotgiven, givenforset & ~w->given);
         strcpy(data, "E:ITEMS_NOT_SET");

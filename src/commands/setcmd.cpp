@@ -6,18 +6,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../platform/taglock.h"
 #include "../tag/reader.h"
 #include "../tag/writer.h"
 #include "failure.h"
 #include "readcmd.h"
 #include "savecmd.h"
-#include "tagscmd.h"
-
-taginfo pendingtag;
-unsigned pendinggiven;
-fulltext pendingfull[v2fieldcount];
-unsigned pendingkept;
+#include "shown.h"
 
 // What a keyword does: store a text field, the track or the genre; write
 // the block (and the ID3v2 tag), load or remove it; forget the pending tag;
@@ -156,10 +150,9 @@ static void fail(char *data, const char *text, failure f, unsigned fields = 0)
 // field command on another thread lands before or after it, never inside.
 static void writepending(char *data, const pathname &path)
 {
-    locktag();
-    taginfo tag = pendingtag;
-    unsigned given = pendinggiven;
-    unlocktag();
+    taginfo tag;
+    unsigned given, kept;
+    copypending(tag, given, kept, NULL);
     if ((given & givenforset) != givenforset) {
         fail(data, "E:ITEMS_NOT_SET", failnotgiven, givenforset & ~given);
         return;
@@ -184,61 +177,43 @@ static void storevalue(const keyentry &k, char *field, const char *value, textmo
         storetext(field, k.width, k.cut, value, mode);
 }
 
-// The fields of a tags reply, each cut out at its separator; the reply's
-// bytes are changed.
-static int splitfields(char *reply, char *fields[], int most)
-{
-    int n = 0;
-    for (char *at = reply; n < most;) {
-        fields[n++] = at;
-        char *sep = strchr(at, fieldseparator);
-        if (!sep)
-            break;
-        *sep = 0;
-        at = sep + 1;
-    }
-    return n;
-}
-
-// The block's fields from what the tags command shows of a file with an
-// ID3v2 tag and no block: each stored as its field command stores it.
+// The block's fields from what players show of a file with an ID3v2 tag
+// and no block: each stored as its field command stores it; the reply is
+// the first seven fields of the tags command.
 static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mode)
 {
-    // the reply needs 900 bytes, and a path may be longer
-    constexpr size_t replyroom = 900;
-    size_t len = strlen(arg) + 1;
-    char *shown = static_cast<char *>(malloc(len > replyroom ? len : replyroom));
-    if (!shown) {
-        notefailure(failnotags);
+    // a shown file is 10 KB: the heap, not a client thread's stack
+    shownfile *s = static_cast<shownfile *>(malloc(sizeof(shownfile)));
+    if (!s) {
+        notefailure(failnomemory);
         return false;
     }
-    memcpy(shown, arg, len);
-    tagscommand(shown, mode);
-    // the reply's fields are in the order of v2field, then the tags found
-    char *fields[v2fieldcount + 1];
-    if (splitfields(shown, fields, v2fieldcount + 1) != v2fieldcount + 1) {
-        free(shown);
+    if (!readshown(pathof(arg, mode), mode, *s)) {
+        free(s);
         return false;
     }
     memset(&tag, 0, sizeof tag);
     for (const keyentry &k : keywords) {
-        const char *value = k.key == keytext ? fields[k.field] : "";
-        if (*value && strcmp(value, emptyvalue) != 0)
-            storevalue(k, reinterpret_cast<char *>(&tag) + k.offset, value, mode);
+        const shownfield &f = s->fields[k.field < 0 ? 0 : k.field];
+        if (k.key != keytext || f.from == shownnone)
+            continue;
+        char value[shownroom + 1];
+        memcpy(value, f.text, f.length);
+        value[f.length] = 0;
+        storevalue(k, reinterpret_cast<char *>(&tag) + k.offset, value, mode);
     }
-    const char *track = fields[v2track], *genre = fields[v2genre];
-    tag.track = strcmp(track, emptyvalue) == 0 ? 0 : static_cast<unsigned char>(getnum(track));
+    const shownfield &track = s->fields[v2track], &genre = s->fields[v2genre];
+    int digits, count, rest;
+    long number = trackof(track.text, track.length, &digits, &count, &rest);
+    tag.track = track.from == shownnone ? 0 : static_cast<unsigned char>(number);
+    char name[shownroom + 1];
+    memcpy(name, genre.text, genre.length);
+    name[genre.length] = 0;
     bool freetext;
-    tag.genre = strcmp(genre, emptyvalue) == 0 ? nogenre : genreof(genre, &freetext);
-    // the reply: the first seven fields, as they were
-    char *out = data;
-    for (int i = 0; i < v2fieldcount; i++) {
-        size_t len = strlen(fields[i]);
-        memcpy(out, fields[i], len);
-        out += len;
-        *out++ = i + 1 < v2fieldcount ? fieldseparator : 0;
-    }
-    free(shown);
+    tag.genre = genre.from == shownnone || genre.length == 0 ? nogenre : genreof(name, &freetext);
+    char *end = putshown(*s, v2fieldcount, data, mode);
+    end[-1] = 0; // the comment's separator ends the reply
+    free(s);
     return true;
 }
 
@@ -261,11 +236,11 @@ static void loadpending(char *data, const char *arg, textmode mode)
     } else {
         replytag(tag, data, mode);
     }
-    locktag();
+    lockpending();
     pendingtag = tag;
     pendinggiven = givenall;
     pendingkept = givenall;
-    unlocktag();
+    unlockpending();
 }
 
 // Forgets the pending tag: every field empty, none given, none kept, as
@@ -273,13 +248,13 @@ static void loadpending(char *data, const char *arg, textmode mode)
 // nothing another left.
 static void clearpending(char *data)
 {
-    locktag();
+    lockpending();
     memset(&pendingtag, 0, sizeof pendingtag);
     pendinggiven = 0;
     pendingkept = 0;
     for (fulltext &f : pendingfull)
         f.length = 0;
-    unlocktag();
+    unlockpending();
     strcpy(data, "S:DONE");
 }
 
@@ -341,13 +316,20 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         pendinggiven |= k.given;
         if (freetext) {
             // the frame holds the text as given, and a tags read shows its
-            // first tagsgenremax bytes: so does the reply
+            // first tagsgenremax bytes: so does the reply, from the UTF-8
+            // kept to a client that speaks it, as sent to one that does not
             keepfull(k, arg, mode);
+            const fulltext &full = pendingfull[k.field];
+            const char *text = mode == textutf8 ? full.text : arg;
+            int length = mode == textutf8 ? full.length : static_cast<int>(strlen(arg));
             char shown[tagsgenremax + 1];
-            int n = cuttext(arg, static_cast<int>(strlen(arg)), tagsgenremax, mode);
-            memcpy(shown, arg, n);
+            int n = cuttext(text, length, tagsgenremax, mode);
+            // controls as the tags command shows them: spaces
+            for (int i = 0; i < n; i++)
+                shown[i] =
+                    static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F ? ' ' : text[i];
             shown[n] = 0;
-            replyshown(data, shown);
+            reply(data, shown);
             return;
         }
         // a code with no name of its own has nothing for the frame to say
@@ -398,9 +380,9 @@ void setcommand(char *data, textmode mode)
         removeblock(data, pathof(arg, mode));
         break;
     default:
-        locktag();
+        lockpending();
         storefield(*k, arg, data, mode);
-        unlocktag();
+        unlockpending();
         break;
     }
 }

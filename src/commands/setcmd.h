@@ -3,48 +3,8 @@
 
 #include <stdint.h>
 
-#include "../id3v2/reader.h"
-#include "../tag/taginfo.h"
 #include "../text/clienttext.h"
-
-// The tag being assembled, and which of its fields were given, as marks of
-// givenfield. All zero when the module is loaded; each field command
-// replaces one field, and nothing in the module clears them (tests do, to
-// play a new load). In the module only setcommand uses them, under the lock
-// of taglock.h: each command is whole with respect to them, whatever thread
-// calls. They are one per module, so two scripts that fill fields at the
-// same time still mix their fields.
-extern taginfo pendingtag;
-extern unsigned pendinggiven;
-
-// Each field's whole value for the ID3v2 tag, by v2field, as UTF-8: the
-// text a field command was sent (not cut to the block's width), the track
-// as a number, the genre's name; length 0 for a field emptied with "NULL"
-// (and a genre without a name). Kept with the pending tag, under its lock.
-constexpr int fulltextmax = 2048;
-struct fulltext {
-    int length;
-    char text[fulltextmax];
-};
-extern fulltext pendingfull[v2fieldcount];
-
-// The given marks of the fields whose ID3v2 frames "save" leaves as they
-// are: every field after a load, until a field command gives it anew.
-extern unsigned pendingkept;
-
-enum givenfield {
-    giventitle = 1,
-    givenartist = 2,
-    givenalbum = 4,
-    givenyear = 8,
-    givencomment = 16,
-    giventrack = 32,
-    givengenre = 64
-};
-// What "set" needs; the album is optional.
-constexpr unsigned givenforset =
-    giventitle | givenartist | givenyear | givencomment | giventrack | givengenre;
-constexpr unsigned givenall = givenforset | givenalbum;
+#include "pending.h"
 
 // The value that empties a field.
 constexpr char emptyvalue[] = "NULL";
@@ -69,7 +29,7 @@ constexpr char emptyvalue[] = "NULL";
 //   any of these with the value "NULL" stores an empty field (track 0,
 //                        genre 255), marks it given and replies as a read
 //                        shows it: "NULL", or "Unknown" for the genre
-//   "set" path           writes pendingtag to path (see pathof); a block
+//   "set" path           writes the pending tag (see pending.h) to path (see pathof); a block
 //                        replaced keeps its album unless one was given:
 //                        "S:DONE" or "E:FAILURE"; "E:ITEMS_NOT_SET" unless
 //                        all of givenforset are given

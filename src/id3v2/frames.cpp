@@ -11,15 +11,15 @@ bool v2readheader(const unsigned char *h, v2shape *s)
     if (memcmp(h, "ID3", 3) != 0 || h[3] < 2 || h[3] > 4 || h[4] == 0xFF || !syncsafe(h + 6))
         return false;
     int major = h[3];
-    unsigned char known = major == 2   ? v2unsyncflag
-                          : major == 3 ? v2unsyncflag | v2extendedflag | v2experimentalflag
-                                       : v2unsyncflag | v2extendedflag | v2experimentalflag |
-                                             v2footerflag;
+    unsigned char known = major == 2 ? v2unsyncflag
+                          : major == 3
+                              ? v2unsyncflag | v2extendedflag | v2experimentalflag
+                              : v2unsyncflag | v2extendedflag | v2experimentalflag | v2footerflag;
     uint32_t size = syncsafe32(h + 6);
     if ((h[5] & ~known) || size == 0)
         return false;
-    *s = {major, h[5], v2headersize + static_cast<int64_t>(size), v2headersize, false, false,
-          false};
+    *s = {major, h[5], v2headersize + static_cast<int64_t>(size), v2headersize, false,
+          false, false};
     return true;
 }
 
@@ -82,8 +82,7 @@ static bool landsonframe(const v2shape &s, int64_t at, const v2bytes &b)
     return !p || beginsframe(s.major, p, n);
 }
 
-v2step v2stepat(const v2shape &s, const unsigned char *h, int64_t at, const v2bytes &b,
-                v2frame *f)
+v2step v2stepat(const v2shape &s, const unsigned char *h, int64_t at, const v2bytes &b, v2frame *f)
 {
     int64_t rest = s.tagend - at;
     if (rest <= 0 || h[0] == 0)
@@ -147,7 +146,8 @@ void v2decidesizes(v2shape *s, const v2bytes &b)
     s->plainsizes = walks(plain, b);
 }
 
-namespace {
+namespace
+{
 struct firstbytes {
     const unsigned char *b;
     int64_t n;

@@ -75,8 +75,7 @@ enum v2step {
 // size lands on a frame, the padding or the tag's end (b shows which) is a
 // frame, idless; any other is damage. The next frame is at f->at +
 // f->header + f->size.
-v2step v2stepat(const v2shape &s, const unsigned char *h, int64_t at, const v2bytes &b,
-                v2frame *f);
+v2step v2stepat(const v2shape &s, const unsigned char *h, int64_t at, const v2bytes &b, v2frame *f);
 
 // The shape of the tag at the start of the n bytes at b, as a reader of the
 // file decides it (the size rule from the first v2window bytes of the body

@@ -175,16 +175,16 @@ static v2verdict framesof(const unsigned char *old, int64_t n, bool plain, v2sha
     return crc ? v2checksum : v2ok;
 }
 
-// The bytes in memory, for the walk.
-struct heldbytes {
-    const unsigned char *bytes;
-    int64_t length;
-};
-
+// The held tag's bytes in memory, for the walk. Where a frame left in the
+// file was cut out, the walk sees the ID of a frame: it lands on one there.
 static const unsigned char *inmemory(void *ctx, int64_t at, int n)
 {
-    const heldbytes &m = *static_cast<const heldbytes *>(ctx);
-    return at >= 0 && at + n <= m.length ? m.bytes + at : NULL;
+    const v2held &old = *static_cast<const v2held *>(ctx);
+    static const unsigned char spanid[] = "SPAN";
+    for (int i = 0; i < old.count; i++)
+        if (old.spans[i].cut == at && n <= 4)
+            return spanid;
+    return at >= 0 && at + n <= old.length ? old.bytes + at : NULL;
 }
 
 // One frame of the walk: its header, its content's size, and what the
@@ -200,20 +200,19 @@ struct walked {
 // Steps from the frame at *at of old (s its shape, s.tagend its bytes in
 // memory) to the next into *w. Returns 1 with a frame, 0 at the padding or
 // the end, or -1 with why the frame cannot be rewritten in *verdict.
-static int walkframe(const v2shape &s, const unsigned char *old, int64_t *at,
+static int walkframe(const v2shape &s, const v2held &old, int64_t *at,
                      const v2change changes[v2fieldcount], walked *w, v2verdict *verdict)
 {
     int major = s.major;
     if (*at >= s.tagend)
         return 0;
-    heldbytes m = {old, s.tagend};
     v2frame f;
-    v2step step = v2stepat(s, old + *at, *at, {inmemory, &m}, &f);
+    v2step step = v2stepat(s, old.bytes + *at, *at, {inmemory, const_cast<v2held *>(&old)}, &f);
     if (step != v2stepframe) {
         *verdict = v2damaged;
         return step == v2stepend ? 0 : -1;
     }
-    const unsigned char *h = old + *at;
+    const unsigned char *h = old.bytes + *at;
     int64_t size = f.size;
     const unsigned char *content = h + frameheadersize;
     unsigned flags = f.flags;
@@ -330,7 +329,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     for (;;) {
         putspans(old, at, &next, n, spans, &left, moved);
         int64_t from = at;
-        if ((step = walkframe(s, old.bytes, &at, changes, &w, &verdict)) != 1)
+        if ((step = walkframe(s, old, &at, changes, &w, &verdict)) != 1)
             break;
         if (order == v2ownedlast && w.field >= 0)
             continue;
@@ -343,7 +342,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     if (next < old.count || !allzero(old.bytes + at, length - at))
         return v2damaged; // a span after the frames, or bytes in the padding
     for (int64_t from = start; order == v2ownedlast;) {
-        if (walkframe(s, old.bytes, &from, changes, &w, &verdict) != 1)
+        if (walkframe(s, old, &from, changes, &w, &verdict) != 1)
             break;
         if (w.field >= 0)
             putwalked(w, changes, s, done, out, &n);

@@ -67,8 +67,8 @@ struct v2held {
 // frame of another program of 4 KiB or more left in the file (never a
 // comment, and none of a tag whose sizes are plain), and anything that does
 // not walk as frames read whole for v2rebuild to judge; the size rule is
-// decided from the tag's first v2window bytes, as the reader decides it. Touches no more memory than the bytes it keeps and
-// one read. Returns 1; 0 where the tag runs past the file or the system
+// decided from the tag's first v2window bytes, as the reader decides it. Touches no more memory
+// than the bytes it keeps and one read. Returns 1; 0 where the tag runs past the file or the system
 // refused a read (held->bytes is to be freed all the same); -1 where the
 // memory could not be had.
 int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held);

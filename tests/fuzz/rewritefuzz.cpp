@@ -60,7 +60,8 @@ int major;
 // True if the frame is a comment, whatever its description.
 bool iscomment(const std::string &f)
 {
-    return f.compare(0, 4, "COMM") == 0 || (major == 3 && f.compare(0, 4, std::string("COM\0", 4)) == 0);
+    return f.compare(0, 4, "COMM") == 0 ||
+           (major == 3 && f.compare(0, 4, std::string("COM\0", 4)) == 0);
 }
 
 // The field a frame belongs to, as the writer's contract names them, or -1. A comment
@@ -239,6 +240,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
         }
         std::vector<unsigned char> keep;
         v2held held;
+        held.plainsizes = plain;
         holdwithout(old, total, cut, sizes, keep, held);
         std::vector<unsigned char> holed(v2roomfor(held.length, changes));
         int64_t heldmade = 0;

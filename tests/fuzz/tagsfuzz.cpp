@@ -36,8 +36,7 @@ static void checkwriterview(const uint8_t *bytes, size_t size)
     int64_t made;
     bool moved;
     rewritespan spans[rewritespanmax];
-    if (v2rebuild(held, keep, v2inplace, out.data(), out.size() - 64, &made, spans, &moved) !=
-        v2ok)
+    if (v2rebuild(held, keep, v2inplace, out.data(), out.size() - 64, &made, spans, &moved) != v2ok)
         return;
     v2settotal(out.data(), made, made + 64, 0);
     static v2tag before, after;

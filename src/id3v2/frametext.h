@@ -1,0 +1,26 @@
+// frametext.h - a text frame's content as its encoding says: the characters of UTF-16
+// (byte order marks, surrogate pairs), the bytes of ISO-8859-1 and UTF-8, v2.4's
+// several values, and the code forms of a genre frame
+#pragma once
+
+#include "reader.h"
+
+// What v2textunits puts between two values of a frame.
+constexpr unsigned v2valuebreak = 0xFFFFFFFFu;
+
+// Puts the text of t into out (room units at most), as units: for encodings 1
+// and 2 characters (a byte order mark sets the order of what follows in
+// encoding 1 and is no character; a surrogate pair is one character, a
+// lone surrogate U+FFFD), for encodings 0 and 3 its bytes, which only the
+// client's side can read (the code page or UTF-8). A zero unit ends a value:
+// with all, v2valuebreak stands between a value and the next one that holds
+// something (never before the first); without, the text ends at the first.
+// Returns the units put. Never reads past t.length bytes.
+int v2textunits(const v2text &t, bool all, unsigned *out, int room);
+
+// The genre a genre frame's text of n bytes names: a code (before v2.4 in
+// parentheses, as "(17)" or "(17)Rock"; as a plain number), "RX" (Remix)
+// or "CR" (Cover), in parentheses or not. Returns the name, or NULL for
+// text of its own; *skip is then the bytes of the text not shown (the
+// first '(' of "((", which begins a text that begins with '(').
+const char *v2genreoftext(const unsigned char *text, int n, int *skip);

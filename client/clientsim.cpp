@@ -46,7 +46,8 @@
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
 //   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
 //   :unlock
-//   :random SEED N        N random lines of up to 899 bytes to mp3read and mp3set
+//   :random SEED N [FILE] N random lines of up to 899 bytes to mp3set, mp3read and mp3tags,
+//                         some naming FILE
 //   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 23) the command
 //                         LINE and the reply WANT it must give (escaped alike);
 //                         LINE "LoadDll" calls it with a 7.64 record, "UnloadDll N"
@@ -173,10 +174,14 @@ void gowith(host &, char *arg)
 void randomwith(host &h, char *arg)
 {
     unsigned seed;
-    int count;
-    if (sscanf(arg, "%u %d", &seed, &count) == 2)
-        randomlines(h, seed, count);
-    else
+    int count, used = 0;
+    if (sscanf(arg, "%u %d%n", &seed, &count, &used) == 2) {
+        // a file after the count, to name in some of the lines
+        const char *file = arg + used;
+        while (*file == ' ')
+            file++;
+        randomlines(h, seed, count, *file ? file : NULL);
+    } else
         printf(":random %s unknown\n", arg);
 }
 

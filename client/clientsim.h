@@ -47,8 +47,9 @@ void lockwrite(host &h, char *arg);
 void lockread(host &h, char *arg);
 void unlock(host &h, char *);
 
-// Random lines to both commands (simrandom.cpp).
-void randomlines(host &h, unsigned seed, int count);
+// Random lines to the three commands, some naming file where it is not
+// NULL (simrandom.cpp).
+void randomlines(host &h, unsigned seed, int count, const char *file);
 
 // Calls from several threads at once (simthreads.cpp): ":thread K LINE<TAB>WANT"
 // adds to a thread's stream, go runs every stream rounds times.

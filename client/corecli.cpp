@@ -1,4 +1,4 @@
-// corecli.cpp - the core's two commands on lines from stdin, natively, as clientsim
+// corecli.cpp - the core's three commands on lines from stdin, natively, as clientsim
 // runs them through the DLL: for measuring programs that drive both alike.
 //
 //   corecli [codepage|utf8]     the client's text mode; utf8 (a 7.x client) by default

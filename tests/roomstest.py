@@ -3,12 +3,13 @@
 platform is the floor; the text rules and the ID3v1 block stand on it alone; the ID3v2
 tag on the platform and the ID3v1 block (a save writes both); the commands on all of
 them; the host, the DLL's binding, on the commands and the platform.
-An include from a room to one at its own height or above fails, and so a circle can never
-form.
+An include from a room to one at its own height or above fails, and so no circle can form
+between rooms. Inside the commands room, the files that stand on the pending tag and on
+the fields as shown do not stand on each other: savecmd never includes setcmd, and
+neither setcmd nor savecmd includes tagscmd.
 """
 import os
 import re
-import sys
 import unittest
 
 SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
@@ -23,6 +24,33 @@ BELOW = {
     "host": {"platform", "commands"},
 }
 INCLUDE = re.compile(r'^#include "(?:\.\./)?([a-z0-9]+)/[^"]+"', re.M)
+
+# files of one room and the files of that room they never include
+NEVER = {
+    ("commands", "savecmd"): {"setcmd", "tagscmd"},
+    ("commands", "setcmd"): {"tagscmd"},
+}
+SAMEROOM = re.compile(r'^#include "([a-z0-9]+)\.h"', re.M)
+
+
+def broken(room, stem, texts):
+    """The files of room that stem's texts include against NEVER, as "stem includes x"."""
+    found = []
+    for text in texts:
+        found += ["%s includes %s" % (stem, other) for other in SAMEROOM.findall(text)
+                  if other in NEVER.get((room, stem), set())]
+    return found
+
+
+def texts(room, stem):
+    """The header and the source of a file of room."""
+    out = []
+    for ext in (".h", ".cpp"):
+        path = os.path.join(SRC, room, stem + ext)
+        if os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                out.append(f.read())
+    return out
 
 
 def includes(room):
@@ -46,6 +74,22 @@ class roomstest(unittest.TestCase):
             for other, name in includes(room):
                 with self.subTest(room=room, file=name):
                     self.assertIn(other, allowed, "%s/%s includes %s/" % (room, name, other))
+
+    def test_filerules(self):
+        for (room, stem) in NEVER:
+            with self.subTest(file=stem):
+                self.assertTrue(texts(room, stem), stem)
+                self.assertEqual([], broken(room, stem, texts(room, stem)))
+
+    def test_thefilerulesseeeachinclude(self):
+        # each rule, broken on purpose, fails the check
+        for (room, stem), others in NEVER.items():
+            for other in others:
+                with self.subTest(file=stem, includes=other):
+                    mutated = [t.replace('#include "failure.h"\n',
+                                         '#include "failure.h"\n#include "%s.h"\n' % other)
+                               for t in texts(room, stem)]
+                    self.assertIn("%s includes %s" % (stem, other), broken(room, stem, mutated))
 
     def test_thecheckseesanincludeupwards(self):
         # the pattern that the test above relies on, on the forms the tree uses

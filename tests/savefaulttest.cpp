@@ -41,7 +41,7 @@ const std::string longtitle(400, 't');
 
 } // namespace
 
-TEST(savetag, failuresleavethefileasitwas)
+TEST(v2savetag, failuresleavethefileasitwas)
 {
     const struct {
         const char *name;
@@ -75,7 +75,7 @@ TEST(savetag, failuresleavethefileasitwas)
     }
 }
 
-TEST(savetag, aseconddiskrefusalleavesthepartitsays)
+TEST(v2savetag, aseconddiskrefusalleavesthepartitsays)
 {
     // the tag goes in part-way and the disk then refuses its undo too; a
     // longer title moves only the artist's frame, so it is written in place
@@ -98,7 +98,7 @@ TEST(savetag, aseconddiskrefusalleavesthepartitsays)
     EXPECT_TRUE(file.substr(lo + 12) == after.substr(lo + 12));
 }
 
-TEST(savetag, afilethatgrowsduringthecopyisleftalone)
+TEST(v2savetag, afilethatgrowsduringthecopyisleftalone)
 {
     std::string file = tight + song;
     scratchfolder folder("grow");
@@ -113,7 +113,7 @@ TEST(savetag, afilethatgrowsduringthecopyisleftalone)
     EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
-TEST(savetag, afulldiskduringthecopyleavesnothing)
+TEST(v2savetag, afulldiskduringthecopyleavesnothing)
 {
     // the size limit lets the new file grow to 8 KB, not to the original's size
     std::string file = tight + song;
@@ -132,7 +132,7 @@ TEST(savetag, afulldiskduringthecopyleavesnothing)
     EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
-TEST(savetag, afolderthatcannotbewrittenleavesthefile)
+TEST(v2savetag, afolderthatcannotbewrittenleavesthefile)
 {
     scratchfolder folder("ro");
     std::string file = tight + song;
@@ -166,7 +166,7 @@ TEST(savetag, afolderthatcannotbewrittenleavesthefile)
     }
 }
 
-TEST(savetag, apictureisneitherreadnorwrittenwhereitstays)
+TEST(v2savetag, apictureisneitherreadnorwrittenwhereitstays)
 {
     // a picture of 1 MB after the text, and room: a title of the same length
     // and an artist of another (the frame after the picture) are written in
@@ -197,7 +197,7 @@ TEST(savetag, apictureisneitherreadnorwrittenwhereitstays)
               after.substr(10 + 14 + picture.size(), 29));
 }
 
-TEST(savetag, anewsaveremovesthenewfilesofkilledsaves)
+TEST(v2savetag, anewsaveremovesthenewfilesofkilledsaves)
 {
     // what killed saves leave: two new files nobody holds; one a save at work
     // holds (locked); and files that only look alike, which are not tavisk's

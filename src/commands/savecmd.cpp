@@ -97,7 +97,7 @@ static failure refusal(v2verdict verdict)
     }
 }
 
-static void notesavefailure(const saveoutcome &done)
+static void notesavefailure(const v2saveoutcome &done)
 {
     switch (done.result) {
     case savewrite:
@@ -141,7 +141,7 @@ void savepending(char *data, const pathname &path)
         notefailure(failnotgiven, givenforset & ~w->given);
         strcpy(data, "E:ITEMS_NOT_SET");
     } else {
-        saveoutcome done = savetag(path, w->tag, !(w->given & givenalbum), decide, w);
+        v2saveoutcome done = v2savetag(path, w->tag, !(w->given & givenalbum), decide, w);
         if (done.result == savedone) {
             strcpy(data, "S:DONE");
         } else {

@@ -14,13 +14,13 @@ static int64_t newpadding(int64_t after)
     return padding < paddingmax ? padding : paddingmax;
 }
 
-static saveoutcome outcome(saveresult result, writeresult write = writedone,
-                           v2verdict verdict = v2ok)
+static v2saveoutcome outcome(saveresult result, writeresult write = writedone,
+                             v2verdict verdict = v2ok)
 {
     return {result, write, verdict};
 }
 
-static saveoutcome rewritten(rewriteresult r)
+static v2saveoutcome rewritten(rewriteresult r)
 {
     switch (r) {
     case rewritedone:
@@ -47,9 +47,9 @@ static saveoutcome rewritten(rewriteresult r)
 // The tag old written anew into f's new file, the shown frames after the
 // others (made in *made, room bytes, taken larger for the padding where
 // needed), with its padding. f is closed on every path.
-static saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
-                        const v2change changes[v2fieldcount], unsigned char **made, int64_t room,
-                        rewritespan *spans, int64_t left, const rewritetail &tail)
+static v2saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
+                          const v2change changes[v2fieldcount], unsigned char **made, int64_t room,
+                          rewritespan *spans, int64_t left, const rewritetail &tail)
 {
     int64_t length;
     bool moved;
@@ -71,8 +71,8 @@ static saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
     return rewritten(rewriteanew(f, path, head, old.total, tail));
 }
 
-saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
-                    void *context)
+v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
+                        void *context)
 {
     pathcoding coding;
     rawfile f = rawopenwrite(path, &coding);
@@ -88,7 +88,7 @@ saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2
     old.bytes = NULL;
     old.count = 0;
     unsigned char *made = NULL;
-    saveoutcome done = outcome(savedone);
+    v2saveoutcome done = outcome(savedone);
     int held = 1;
     if (got < 0)
         done = outcome(savewrite, writeunread);

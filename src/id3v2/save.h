@@ -18,7 +18,7 @@ enum saveresult {
     saveleftpart   // a write failed and so did its undo: the file holds part of the change
 };
 
-struct saveoutcome {
+struct v2saveoutcome {
     saveresult result;
     writeresult write; // with savewrite, and writeunclosed where the close failed last
     v2verdict verdict; // with saverefused
@@ -44,5 +44,5 @@ typedef void (*v2decider)(const v2tag &tag, v2change changes[v2fieldcount], void
 // saveleftpart and an unclosed write the original is byte for byte as it
 // was, and no new file is left behind.
 // Memory: the old and the new tag, and rewriteanew's copy buffer.
-saveoutcome savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
-                    void *context);
+v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
+                        void *context);

@@ -10,8 +10,8 @@ constexpr int commentwidth = 30;
 
 // One tag in memory: five zero-terminated texts, byte for byte as the block
 // holds them (the set command chooses their encoding), then the track number
-// and the genre code. A track or genre of 0 means
-// "not set" to both commands.
+// and the genre code. A track of 0 means "no track"; the read command shows
+// a genre of 0 (Blues to other players) as "Unknown", as it always has.
 struct taginfo {
     char title[titlewidth];
     char artist[artistwidth];

@@ -257,7 +257,7 @@ static bool readascodepage(const unsigned char *field)
 }
 
 // The field read as UTF-8 (valid) into r.
-static void utf8reading(const unsigned char *field, reading &r)
+static void utf8reading(const unsigned char *field, textreading &r)
 {
     r.count = 0;
     unsigned c;
@@ -269,7 +269,7 @@ static void utf8reading(const unsigned char *field, reading &r)
 }
 
 // The field read in the code page into r.
-static void codepagereading(const unsigned char *field, reading &r)
+static void codepagereading(const unsigned char *field, textreading &r)
 {
     r.count = 0;
     while (*field && r.count < readingmax) {
@@ -289,10 +289,10 @@ static void codepagereading(const unsigned char *field, reading &r)
 // had before the judge (readascodepage).
 static bool readasutf8(const unsigned char *field)
 {
-    reading u, c;
+    textreading u, c;
     utf8reading(field, u);
     codepagereading(field, c);
-    verdict vu = judge(u), vc = judge(c);
+    textverdict vu = judgetext(u), vc = judgetext(c);
     if (vu.odd != vc.odd)
         return vu.odd < vc.odd;
     // in a one-byte code page UTF-8 read as code page text has more letters

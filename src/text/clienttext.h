@@ -50,7 +50,7 @@ constexpr int showsize(int n)
 // Returns the text of field as the client reads it. textcodepage: field
 // itself. textutf8: field itself if it is plain ASCII, or valid UTF-8 whose
 // UTF-8 reading the rule of TEXT.md ("Reading") prefers to its code page
-// reading (see judge in plausible.h); any other field is converted from the
+// reading (see judgetext in plausible.h); any other field is converted from the
 // code page to UTF-8 into out, which must hold showsize(strlen(field))
 // bytes.
 const char *showtext(const char *field, char *out, textmode mode);

@@ -5,7 +5,8 @@
 // follows the vowel, LVT elsewhere.
 constexpr unsigned hangulfirst = 0xAC00, hangullast = 0xD7A3, hangulfinals = 28;
 
-breakprop breakpropof(unsigned c)
+// Returns the property of character c.
+static breakprop breakpropof(unsigned c)
 {
     // the common case first: printable ASCII has no property
     if (c >= 0x20 && c < 0x7F)

@@ -31,9 +31,6 @@ struct breakrange {
 extern const breakrange breakranges[];
 extern const int breakrangecount;
 
-// Returns the property of character c.
-breakprop breakpropof(unsigned c);
-
 // The state of a walk along a text, between its characters.
 struct breakstate {
     breakprop prev;    // the property of the character before; brkother at the start

@@ -224,9 +224,9 @@ static bool joiner(unsigned c)
     return c == '\'' || c == '-' || c == 0x2019 || c == 0xB7 || c == 0x30FB;
 }
 
-verdict judge(const reading &r)
+textverdict judgetext(const textreading &r)
 {
-    verdict v = {0, 0};
+    textverdict v = {0, 0};
     charclass script = clneutral; // the script of the word under way
     int letters = 0;              // its letters so far
     int lastcase = 0, lettercount = 0;

@@ -10,7 +10,7 @@
 // One reading of a field: its characters, and for each whether it came from
 // a two-byte character outside the code page's everyday set (see cpcommon).
 constexpr int readingmax = 64;
-struct reading {
+struct textreading {
     unsigned code[readingmax];
     bool rare[readingmax];
     int count;
@@ -19,10 +19,10 @@ struct reading {
 // The judge's verdict on a reading: what counts against it, and how many
 // letters stand in words of two or more letters of an alphabet (Latin,
 // Greek, Cyrillic, Hebrew, Arabic, Thai).
-struct verdict {
+struct textverdict {
     int odd;
     int wordletters;
 };
 
 // Judges the reading r.
-verdict judge(const reading &r);
+textverdict judgetext(const textreading &r);

@@ -299,6 +299,9 @@ class tagspeertest(winedll.scratchcase):
             frame(major, i, t) for i, t in zip(ids, fields))
         noid = b"t\1x?" + (6).to_bytes(4, "big") + b"\0\0" + b"abcdef"
         families = {
+            "v2.3-sizes": tag(3, three(3)),
+            "v2.4-syncsafe-sizes": tag(4, frame(4, b"TIT2", fields[0]) +
+                                       frame(4, b"TXXX", b"n" * 200) + three(4)[18:]),
             "wmp-empty-v3": tag(3, frame(3, b"TIT2", fields[0]) + b"TXXX" + bytes(6) +
                                 frame(3, b"TPE1", fields[1]) + frame(3, b"TALB", fields[2])),
             "wmp-empty-v4": tag(4, frame(4, b"TIT2", fields[0]) + b"PRIV" + bytes(6) +

@@ -22,29 +22,21 @@ setUpModule, tearDownModule = winedll.start, winedll.stop
 class docstest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tavisk-docs-")
-        for name in ("song.mp3", "other song.mp3", "tagged.mp3"):
+        for name in ("song.mp3", "other song.mp3", "tagged.mp3", "blue.mp3"):
             winedll.makemp3(os.path.join(self.dir, name))
-        # the guide's file with an ID3v2 tag, as mutagen writes one
-        tags = mutagen.id3.ID3()
-        for frame in (mutagen.id3.TIT2(encoding=1, text="So What"),
-                      mutagen.id3.TPE1(encoding=1, text="Miles Davis"),
-                      mutagen.id3.TALB(encoding=1, text="Kind of Blue"),
-                      mutagen.id3.TCON(encoding=0, text="(8)"),
-                      mutagen.id3.TRCK(encoding=0, text="1/5"),
-                      mutagen.id3.TYER(encoding=0, text="1959")):
-            tags.add(frame)
-        tags.save(os.path.join(self.dir, "tagged.mp3"), v2_version=3)
-        # the first edit's file: a tag as mutagen writes one, without an ID3v1 block
-        tags = mutagen.id3.ID3()
-        for frame in (mutagen.id3.TIT2(encoding=1, text="Blue in Green"),
-                      mutagen.id3.TPE1(encoding=1, text="Miles Davis"),
-                      mutagen.id3.TALB(encoding=1, text="Kind of Blue"),
-                      mutagen.id3.TCON(encoding=0, text="Jazz"),
-                      mutagen.id3.TRCK(encoding=0, text="3"),
-                      mutagen.id3.TYER(encoding=0, text="1959")):
-            tags.add(frame)
-        winedll.makemp3(os.path.join(self.dir, "blue.mp3"))
-        tags.save(os.path.join(self.dir, "blue.mp3"), v2_version=3)
+        # the guide's files with an ID3v2 tag, as mutagen writes one, without an ID3v1
+        # block: the one of the first edit, and the one of the save section
+        for name, title, genre, track in (("blue.mp3", "Blue in Green", "Jazz", "3"),
+                                          ("tagged.mp3", "So What", "(8)", "1/5")):
+            tags = mutagen.id3.ID3()
+            for frame in (mutagen.id3.TIT2(encoding=1, text=title),
+                          mutagen.id3.TPE1(encoding=1, text="Miles Davis"),
+                          mutagen.id3.TALB(encoding=1, text="Kind of Blue"),
+                          mutagen.id3.TCON(encoding=0, text=genre),
+                          mutagen.id3.TRCK(encoding=0, text=track),
+                          mutagen.id3.TYER(encoding=0, text="1959")):
+                tags.add(frame)
+            tags.save(os.path.join(self.dir, name), v2_version=3)
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)

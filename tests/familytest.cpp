@@ -89,6 +89,9 @@ TEST(taggerfamilies, readastheplayersreadthemandsaved)
         {"a frame of no ID before a picture",
          tag(3, odd + frame(3, "APIC", std::string(6000, 'p')) + odd + t3 + a3 + l3), all.c_str(),
          true},
+        {"the extended header's flag, a picture first, then a frame of no ID",
+         tag(3, frame(3, "APIC", std::string(6000, 'p')) + odd + t3 + a3 + l3, 0x40), all.c_str(),
+         true},
         // the reading ends at bytes that are no frame: what came before is shown, and a
         // save refuses what it cannot walk
         {"a frame of no ID whose size lands nowhere",

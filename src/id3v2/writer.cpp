@@ -155,23 +155,27 @@ static int64_t putframe(unsigned char *out, int k, const v2change &change, int m
 }
 
 // Finds where the frames of old (n bytes in memory, its header first) begin
-// into *s, and its size rule as the file decided it (plain). Returns v2ok,
+// into *s, with the size rule and the extended header's absence as the walk
+// of the file decided them (a frame left in the file may have stood where an
+// extended header would). Returns v2ok,
 // or why the extended header bars a rewrite: one of a size the version does
 // not define, or one that does not fit (v2damaged); a checksum of the
 // frames, which a rewrite would make false (v2checksum).
-static v2verdict framesof(const unsigned char *old, int64_t n, bool plain, v2shape *s)
+static v2verdict framesof(const v2held &old, int64_t n, v2shape *s)
 {
-    if (!v2readheader(old, s))
+    if (!v2readheader(old.bytes, s))
         return v2damaged;
     s->tagend = n;
-    s->plainsizes = plain;
-    if (!v2findframes(s, old + v2headersize, n - v2headersize) || s->oddextended)
+    s->plainsizes = old.plainsizes;
+    s->noextended = old.noextended;
+    if (!old.noextended &&
+        (!v2findframes(s, old.bytes + v2headersize, n - v2headersize) || s->oddextended))
         return v2damaged;
     if (s->framesat == v2headersize)
         return v2ok;
-    const unsigned char *e = old + v2headersize;
-    bool crc = old[3] == 3 ? ((static_cast<unsigned>(e[4]) << 8 | e[5]) & v3crcflag) != 0
-                           : (e[5] & v4crcflag) != 0;
+    const unsigned char *e = old.bytes + v2headersize;
+    bool crc = old.bytes[3] == 3 ? ((static_cast<unsigned>(e[4]) << 8 | e[5]) & v3crcflag) != 0
+                                 : (e[5] & v4crcflag) != 0;
     return crc ? v2checksum : v2ok;
 }
 
@@ -307,7 +311,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     if (total != old.total || room < v2roomfor(length, changes))
         return v2damaged;
     v2shape s;
-    if ((verdict = framesof(old.bytes, length, old.plainsizes, &s)) != v2ok)
+    if ((verdict = framesof(old, length, &s)) != v2ok)
         return verdict;
     int64_t start = s.framesat;
     for (int i = 0; i < old.count; i++)
@@ -457,6 +461,7 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
     held->total = total;
     held->count = 0;
     held->plainsizes = false;
+    held->noextended = false;
     heldread r = {f, held, 0, v2headersize, v2headersize, total, {}};
     v2shape s;
     if (!v2readheader(h, &s))
@@ -475,6 +480,7 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
     v2decidesizes(&s, {infile, &r});
     r.limit = total;
     held->plainsizes = s.plainsizes;
+    held->noextended = s.noextended;
     while (r.at < total) {
         int64_t rest = total - r.at;
         if (!fill(r, rest < frameheadersize ? rest : frameheadersize))

@@ -59,7 +59,10 @@ struct v2held {
     int64_t total; // the tag's bytes in the file, its header included
     rewritespan spans[rewritespanmax];
     int count;
-    bool plainsizes; // v2.4 frame sizes as plain numbers, as the walk decided from the file
+    // as the walk decided them from the file: v2.4 frame sizes as plain
+    // numbers; the extended header's flag set, and none there
+    bool plainsizes;
+    bool noextended;
 };
 
 // Reads the tag of total bytes (as v2lookheader measured it from its first

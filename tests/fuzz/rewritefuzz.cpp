@@ -216,8 +216,9 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
                   const std::string *values, v2order order)
 {
     v2shape shape;
-    bool plain = v2shapebytes(old, total, &shape) && shape.plainsizes;
-    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0, plain};
+    bool found = v2shapebytes(old, total, &shape);
+    bool plain = found && shape.plainsizes, noext = found && shape.noextended;
+    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0, plain, noext};
     int64_t room = v2roomfor(total, changes);
     std::vector<unsigned char> out(room + 64);
     int64_t made = 0;
@@ -241,6 +242,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
         std::vector<unsigned char> keep;
         v2held held;
         held.plainsizes = plain;
+        held.noextended = noext;
         holdwithout(old, total, cut, sizes, keep, held);
         std::vector<unsigned char> holed(v2roomfor(held.length, changes));
         int64_t heldmade = 0;

@@ -29,8 +29,9 @@ static void checkwriterview(const uint8_t *bytes, size_t size)
         return;
     std::vector<unsigned char> old(bytes, bytes + total);
     v2shape shape;
-    bool plain = v2shapebytes(old.data(), total, &shape) && shape.plainsizes;
-    v2held held = {old.data(), total, total, {}, 0, plain};
+    bool found = v2shapebytes(old.data(), total, &shape);
+    bool plain = found && shape.plainsizes, noext = found && shape.noextended;
+    v2held held = {old.data(), total, total, {}, 0, plain, noext};
     v2change keep[v2fieldcount] = {};
     std::vector<unsigned char> out(v2roomfor(total, keep) + 64);
     int64_t made;

@@ -180,14 +180,16 @@ static v2verdict framesof(const v2held &old, int64_t n, v2shape *s)
 }
 
 // The held tag's bytes in memory, for the walk. Where a frame left in the
-// file was cut out, the walk sees the ID of a frame: it lands on one there.
+// file was cut out, the walk lands on something that ends a frame before it
+// (zero bytes, as the padding begins), however few bytes of the tag are left
+// after the cut in memory.
 static const unsigned char *inmemory(void *ctx, int64_t at, int n)
 {
     const v2held &old = *static_cast<const v2held *>(ctx);
-    static const unsigned char spanid[] = "SPAN";
+    static const unsigned char cut[4] = {};
     for (int i = 0; i < old.count; i++)
         if (old.spans[i].cut == at && n <= 4)
-            return spanid;
+            return cut;
     return at >= 0 && at + n <= old.length ? old.bytes + at : NULL;
 }
 

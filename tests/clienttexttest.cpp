@@ -97,7 +97,8 @@ TEST(storetext, utf8clientbycharacter)
         {"emoji", "\xf0\x9f\x98\x80", 31, "\xf0\x9f\x98\x80", true},
         {"invalidasarrived", "\xe9t\xe9", 31, "\xe9t\xe9", true},
         {"c1control", "\xc2\x81", 31, "\x81", true},
-        {"c1withoutform", "\xc2\x80", 31, "\xc2\x80", true},
+        // U+0080 has no form in 1252, and its UTF-8 reads as "Â€": nothing of it is stored
+        {"c1withoutform", "\xc2\x80", 31, "", false},
         // at and across the capacity: stored bytes count, no character splits
         {"latinfitsasonebyte", a29 + "\xc3\xa9", 31, a29 + "\xe9", true},
         {"latinpastcapacity", a30 + "\xc3\xa9", 31, a30, false},

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
+# the word lists too, for the check of the text rules
+bash tools/setup.sh text
 jobs=$(nproc)
 
 echo "== format"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """textmeasure.py - how often text reads back as it was written, measured on word lists.
 
-usage: textmeasure.py DLL CLIENTSIM [CORECLI]
+usage: textmeasure.py [--check] DLL CLIENTSIM [CORECLI]
 
 For each code page, words and two- and three-word titles from Debian's word lists (and
 single characters, in the scripts of the two-byte code pages) are
@@ -10,8 +10,17 @@ with its built-in 1252, when CORECLI is given). For each text it reports the sha
 - a Windows tagger's field (the code page's bytes) shows right,
 - a UTF-8 tagger's field (UTF-8 bytes) shows right,
 - a 7.x client's mp3set reads back exactly as sent (the set reply and mp3read), and
-- a 7.x client's mp3set stores in the code page, which other players can show.
+- a 7.x client's mp3set stores in the code page, which other players can show; and
+- the fields 1.2.0 showed right (by its rule, in texttest.py) that show right now.
 Only texts that fit a title both ways (30 bytes) and that the code page can hold count.
+Short and mixed titles (one letter or sign, a Latin name with one character of another
+script) are made for each code page from the letters and signs of SIGNS and LETTERS and
+the code page's own words.
+
+With --check, the table is not printed: the exit status is 1 where a field 1.2.0 showed
+right shows otherwise, or a text that a form of it holds whole (its Windows or UTF-8
+field shows right) does not read back whole after mp3set; a word list that is not
+installed is left out (tools/setup.sh text installs them all).
 """
 import os
 import random
@@ -24,10 +33,28 @@ import unicodedata
 
 import winedll
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "wine"))
+from texttest import beforejudge, decode  # noqa: E402  the rules as TEXT.md states them
+
 SAMPLES = int(os.environ.get("TAVISK_TEXT_SAMPLES", "400"))
+
+# Signs that titles hold alone or beside a word, and letters of the alphabets UTF-8
+# taggers write whatever the code page
+SIGNS = "€♥♪♫©®™°±²³µ½¼×÷§¶•…–—‘’“”«»¡¿★☆ⅡⅢⅣ№∞√←→♂♀☺✝¥£¢"
+LETTERS = ("ÀÉÈÊËÎÏÔÛÜÇàéèêëîïôûüçñÑßøØåÅæÆłŁąęśźżćńőűşğıİčřžšůý"
+           "ЯЖЁЙЩЫЮЭяжёйщыюэїієґ"
+           "ΩΣΔΦΨλμπωαβγ" "אבגשת" "بعحكم" "กขคไ" "一群版台业號曲あいアイ가한")
+# Latin names that take one character of another script, as Chinese, Japanese and
+# Korean playlists have them
+NAMES = ["QQ%s", "MV%s", "Remix%s", "%s (Live)", "T%s", "IT%s", "%sC", "Vol.%s", "DJ %s",
+         "%s Mix", "Love %s", "%s 2"]
 
 
 def lines(path, encoding="utf-8"):
+    if not os.path.exists(path):
+        print("no %s: its list is left out" % path, file=sys.stderr)
+        return []
     with open(path, encoding=encoding, errors="ignore") as f:
         return [l.strip() for l in f if l.strip()]
 
@@ -61,7 +88,21 @@ def chinese():
     return [l.split("/")[0] for l in lines("/usr/share/friso/dict/UTF-8/lex-main.lex")]
 
 
+def chinesemore(name):
+    """Another of friso's word lists, independent of the main one: single characters,
+    words mixed with Latin letters (Latin as a tagger writes it, some in capitals),
+    place names."""
+    words = [l.split("/")[0] for l in lines("/usr/share/friso/dict/UTF-8/lex-%s.lex" % name)
+             if not l.startswith("#")]
+    if name in ("cemixed", "ecmixed"):
+        r = random.Random(name)
+        words = [w.upper() if r.random() < 0.5 else w for w in words]
+    return words
+
+
 def traditional(words):
+    if not words or not shutil.which("opencc"):
+        return []
     out = subprocess.run(["opencc", "-c", "s2tw.json"], input="\n".join(words), text=True,
                          capture_output=True, check=True).stdout
     return out.split("\n")
@@ -102,7 +143,25 @@ def mixed(latin, other):
     r = random.Random("mixed")
     latin = [w for w in latin if w.isalpha()]
     other = [w for w in other if w.isalpha()]
+    if not latin or not other:
+        return []
     return [r.choice(latin) + " " + r.choice(other) for _ in range(4 * SAMPLES)]
+
+
+def shorttitles(words, seed):
+    """Titles as they often are: one letter or sign, a word of one or two letters, digits
+    with one accented letter, a Latin name with one character of another script."""
+    r = random.Random(seed)
+    out = list(SIGNS) + list(LETTERS)
+    short = sorted({w for w in words if 1 <= len(w) <= 2 and not re.search(r"[\d\s]", w)})
+    out += r.sample(short, min(SAMPLES // 2, len(short)))
+    letters = sorted({ch for w in words for ch in w if ch >= "\x80" and ch.isalpha()})
+    out += r.sample(letters, min(SAMPLES // 4, len(letters)))
+    for ch in r.sample(list(LETTERS + SIGNS), min(SAMPLES // 4, len(LETTERS + SIGNS))):
+        out.append("%d %s" % (r.randrange(1, 100), ch))
+    for ch in LETTERS[-14:] + "".join(r.sample(letters, min(12, len(letters)))):
+        out.append(r.choice(NAMES) % ch)
+    return out
 
 
 def titles(words, joiner, seed):
@@ -113,17 +172,32 @@ def titles(words, joiner, seed):
     out = r.sample(words, min(SAMPLES, len(words)))
     if seed in ("Japanese", "Chinese, simplified", "Chinese, traditional", "Korean"):
         chars = sorted({ch for w in words for ch in w if ord(ch) >= 0x800})
-        out += r.sample(chars, SAMPLES)
+        out += r.sample(chars, min(SAMPLES, len(chars)))
     for n in (2, 3):
         if len(words) >= n:
             out += [joiner.join(r.sample(words, n)) for _ in range(SAMPLES)]
     return out
 
 
-def measure(texts, forms, runner, workdir):
-    """Plays texts through runner; returns the four shares (None where no text of the
+def oldshown(field, codepage, forms):
+    """What 1.2.0 showed a UTF-8 client of a field: valid UTF-8 as UTF-8, but in a code
+    page of two-byte characters as code page text by the rule TEXT.md keeps last."""
+    try:
+        text = field.decode("utf-8")
+    except UnicodeDecodeError:
+        return decode(field, codepage, forms).encode("utf-8")
+    if text.isascii() or beforejudge(field, codepage, forms) == "utf8":
+        return field
+    return decode(field, codepage, forms).encode("utf-8")
+
+
+def measure(texts, forms, runner, workdir, codepage, worse, unread):
+    """Plays texts through runner; returns the five shares (None where no text of the
     row applies) and the count. A text the code page cannot hold counts for the UTF-8
-    tagger's field and for a 7.x client's write (stored as UTF-8), not for the other two."""
+    tagger's field and for a 7.x client's write (stored as UTF-8), not for the other two.
+    The fifth share is of the fields 1.2.0 showed right that show right now; each that
+    does not goes into worse, as (text, whose field); each text a form holds whole that
+    does not read back whole after mp3set, into unread."""
     cases = []
     for t in texts:
         if len(t.encode("utf-8")) > 30:
@@ -148,17 +222,38 @@ def measure(texts, forms, runner, workdir):
     got = runner.run(["mp3set artist x", "mp3set year 1", "mp3set comment x",
                       "mp3set track 1", "mp3set genre 1"] + calls)[5:]
     assert len(got) == 5 * len(cases), (len(got), len(cases))
-    counts, totals = [0, 0, 0, 0], [0, 0, 0, 0]
+    counts, totals = [0] * 5, [0] * 5
     for i, (t, cp) in enumerate(cases):
         want = t.encode("utf-8")
         ra, rb, kept, done, rc = got[5 * i:5 * i + 5]
         held = cp is not None
-        totals = [totals[0] + held, totals[1] + 1, totals[2] + 1, totals[3] + held]
+        totals = [totals[0] + held, totals[1] + 1, totals[2] + 1, totals[3] + held, totals[4]]
         counts[0] += held and ra.fields()[0] == want
         counts[1] += rb.fields()[0] == want
-        counts[2] += kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
+        if os.environ.get("TAVISK_TEXT_SHOW"):
+            for right, whose, r in ((not held or ra.fields()[0] == want, "Windows", ra),
+                                    (rb.fields()[0] == want, "UTF-8", rb)):
+                if not right:
+                    print("%s field of %r shown %r" % (whose, t, r.fields()[0].decode(
+                        "utf-8", "replace")), file=sys.stderr)
+        back = kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
+        counts[2] += back
+        # a form holds it whole where one of the taggers' fields shows right
+        if not back and (rb.fields()[0] == want or (held and ra.fields()[0] == want)):
+            unread.append(t)
+        if not back and os.environ.get("TAVISK_TEXT_SHOW"):
+            print("not back: %r -> %r" % (t, rc.fields()[0].decode("utf-8", "replace")), file=sys.stderr)
         with open(files[i], "rb") as f:
             counts[3] += held and winedll.fieldof(f.read()[-128:], "title") == cp
+        # the fields of either tagger that 1.2.0 showed right
+        for field, reply, whose in ((cp, ra, "Windows"), (want, rb, "UTF-8")):
+            if field is None or oldshown(field, codepage, forms) != want:
+                continue
+            totals[4] += 1
+            if reply.fields()[0] == want:
+                counts[4] += 1
+            else:
+                worse.append((t, whose))
     shares = [100.0 * c / n if n else None for c, n in zip(counts, totals)]
     return shares, len(cases)
 
@@ -201,20 +296,28 @@ class nativerunner:
 
 
 def main():
-    winedll.DLL, winedll.CLIENT = sys.argv[1], sys.argv[2]
-    corecli = sys.argv[3] if len(sys.argv) > 3 else None
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    args = args[1:] if check else args
+    winedll.DLL, winedll.CLIENT = args[0], args[1]
+    corecli = args[2] if len(args) > 2 else None
     zh, fr = chinese(), french()
+    chars, places = chinesemore("chars"), chinesemore("cn-place")
+    mixedzh = chinesemore("cemixed") + chinesemore("ecmixed")
     # French in the two-byte code pages too: what the read rule costs UTF-8 Latin text there
     latin = ("French", fr, " ")
     ru, uk = russian(), ukrainian()
     pl, cs, sk = dictionary("pl_PL", "iso8859-2"), dictionary("cs_CZ"), dictionary("sk_SK")
     el, tr = dictionary("el_GR", "iso8859-7"), dictionary("tr_TR")
     lt, lv, th = dictionary("lt_LT", "iso8859-13"), dictionary("lv_LV"), dictionary("th_TH")
+    he, ar, vi = dictionary("he_IL"), dictionary("ar"), dictionary("vi_VN")
+    # 1258 writes Vietnamese's tones as marks after the letter, as NFD does
+    vi1258 = [unicodedata.normalize("NFD", w) for w in vi]
     # UTF-8 fields of other alphabets, which UTF-8 taggers write whatever the code page
     others = [("Russian as UTF-8", ru, " "), ("Greek as UTF-8", el, " "),
-              ("Hebrew as UTF-8", dictionary("he_IL"), " "),
-              ("Arabic as UTF-8", dictionary("ar"), " "),
-              ("Vietnamese as UTF-8", dictionary("vi_VN"), " "),
+              ("Hebrew as UTF-8", he, " "),
+              ("Arabic as UTF-8", ar, " "),
+              ("Vietnamese as UTF-8", vi, " "),
               ("French decomposed (NFD)", [unicodedata.normalize("NFD", w) for w in fr], " ")]
     plan = [("cp1252", "C.UTF-8", [latin, ("German", german(), " ")]),
             ("cp1250", "pl_PL.UTF-8", [("Polish", pl, " "), ("Polish in capitals", capitals(pl), " "),
@@ -227,23 +330,39 @@ def main():
             ("cp1254", "tr_TR.UTF-8", [("Turkish", tr, " ")]),
             ("cp1257", "lt_LT.UTF-8", [("Lithuanian", lt, " "), ("Latvian", lv, " ")]),
             ("cp874", "th_TH.UTF-8", [("Thai", th, "")]),
+            ("cp1255", "he_IL.UTF-8", [("Hebrew", he, " ")]),
+            ("cp1256", "ar_SA.UTF-8", [("Arabic", ar, " ")]),
+            ("cp1258", "vi_VN.UTF-8", [("Vietnamese", vi1258, " ")]),
             ("cp932", "ja_JP.UTF-8", [("Japanese", japanese(), ""),
                                       ("Half-width katakana", halfwidth(), ""), latin] + others),
-            ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin] + others),
-            ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin] + others),
+            ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin] + others + [
+                ("Chinese characters", chars, None), ("Chinese mixed with Latin", mixedzh, None),
+                ("Chinese place names", places, None)]),
+            ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin] + others + [
+                ("Chinese characters, traditional", traditional(chars), None),
+                ("Chinese mixed with Latin, traditional", traditional(mixedzh), None),
+                ("Chinese place names, traditional", traditional(places), None)]),
             ("cp949", "ko_KR.UTF-8", [("Korean", korean(), " "), latin] + others)]
     only = os.environ.get("TAVISK_TEXT_ONLY")
     if only:
         plan = [p for p in plan if p[0] in only.split(",")]
-    rows = []
+    rows, worse, unread = [], [], []
     winedll.start()
     work = tempfile.mkdtemp(prefix="tavisk-text-")
     try:
         for codepage, lcall, languages in plan:
+            # the short and mixed titles of the code page's own languages
+            mine = [w for name, words, joiner in languages[:2]
+                    if words is not None and not name.endswith("UTF-8") for w in words]
+            languages = languages + [("Short and mixed titles", shorttitles(mine, codepage), None)]
             for name, words, joiner in languages:
                 # joiner None: the texts are titles already
-                texts = (random.Random(name).sample(words, SAMPLES) if joiner is None else
-                         titles(words if words is not None else zh, joiner, name))
+                if name == "Short and mixed titles":
+                    texts = words
+                elif joiner is None:
+                    texts = random.Random(name).sample(words, min(len(words), 4 * SAMPLES))
+                else:
+                    texts = titles(words if words is not None else zh, joiner, name)
                 if words is None:
                     texts = traditional(texts)
                 runners = [("wine", winerunner(lcall))]
@@ -251,7 +370,10 @@ def main():
                     runners.append(("native", nativerunner(corecli)))
                 for where, runner in runners:
                     d = tempfile.mkdtemp(dir=work)
-                    shares, n = measure(texts, runner.forms(texts), runner, d)
+                    if not texts:
+                        continue
+                    shares, n = measure(texts, runner.forms(texts), runner, d, codepage, worse,
+                                        unread)
                     shutil.rmtree(d)
                     rows.append((codepage, name, where, n, shares))
                     print("%s %s %s: %d texts %s" % (codepage, name, where, n, " ".join(
@@ -259,13 +381,25 @@ def main():
     finally:
         winedll.stop()
         shutil.rmtree(work, ignore_errors=True)
+    if check:
+        for t, whose in sorted(set(worse)):
+            print("shown right by 1.2.0 and not now: %r (%s)" % (t, whose))
+        for t in sorted(set(unread)):
+            print("a form holds it whole, but it does not read back: %r" % t)
+        sys.exit(1 if worse or unread else 0)
     print("| code page | texts | run | count | Windows tagger's field shown right | UTF-8 "
           "tagger's field shown right | sent by a 7.x client, read back as sent | stored "
-          "in the code page |")
-    print("|---|---|---|---:|---:|---:|---:|---:|")
+          "in the code page | no worse than 1.2.0 |")
+    print("|---|---|---|---:|---:|---:|---:|---:|---:|")
     for codepage, name, where, n, s in rows:
         print("| %s | %s | %s | %d | %s |" % (codepage[2:], name, where, n, " | ".join(
             "n/a" if x is None else "%.1f%%" % x for x in s)))
+    print()
+    print("A form holds it whole, but it does not read back: %s" % (
+        ", ".join("`%s`" % t for t in sorted(set(unread))) or "none"))
+    print()
+    print("Shown right by 1.2.0 and not now: %s" % (
+        ", ".join("`%s` (%s)" % w for w in sorted(set(worse))) or "none"))
 
 
 if __name__ == "__main__":

@@ -282,22 +282,27 @@ static void codepagereading(const unsigned char *field, textreading &r)
     }
 }
 
-// True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8:
-// the reading that the judge finds less against wins; between two it finds
-// alike, in a code page of two-byte characters, the one with more letters in
-// words of an alphabet; and where that too is even, the rule the readings
-// had before the judge (readascodepage).
+// True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8.
+// The rule of 1.2.0 (readascodepage: UTF-8, but some fields of two-byte
+// code pages) gives way only to evidence: in a one-byte code page, where
+// the UTF-8 reading holds more characters titles do not hold than the code
+// page reading (Polish capitals, Thai); in a code page of two-byte
+// characters, where the judge finds more against one reading by its
+// characters and words, and then where one has more letters in words of an
+// alphabet. Shortness is no evidence: one letter, one sign, one hanzi beside
+// a Latin name are titles ("Я", "©", "QQ群").
 static bool readasutf8(const unsigned char *field)
 {
     textreading u, c;
     utf8reading(field, u);
     codepagereading(field, c);
     textverdict vu = judgetext(u), vc = judgetext(c);
-    if (vu.odd != vc.odd)
-        return vu.odd < vc.odd;
-    // in a one-byte code page UTF-8 read as code page text has more letters
-    // than it, always; only beside two-byte characters do they tell
-    if (cpdoublebyte() && vu.wordletters != vc.wordletters)
+    if (!cpdoublebyte())
+        return textoddity(vu) <= textoddity(vc);
+    int against = textimplausibility(vu), againstcp = textimplausibility(vc);
+    if (against != againstcp)
+        return against < againstcp;
+    if (vu.wordletters != vc.wordletters)
         return vu.wordletters > vc.wordletters;
     return !readascodepage(field);
 }
@@ -349,15 +354,15 @@ static void decoderun(const unsigned char *value, charrun &run)
     run.more = value[at] != 0;
 }
 
-// Keeps characters of run while they have a form (in the code page, or as
-// UTF-8) and fit in capacity bytes. The cut never separates a letter from
-// what belongs to it (see graphemes.h): both go.
+// Keeps characters of run, most of them at most, while they have a form
+// (in the code page, or as UTF-8) and fit in capacity bytes. The cut never
+// separates a letter from what belongs to it (see graphemes.h): both go.
 static void cutrun(const unsigned char *value, const charrun &run, bool codepage, int capacity,
-                   cut &c)
+                   int most, cut &c)
 {
     int sizes[cutmax];
     int used = 0, k = 0;
-    for (; k < run.count; k++) {
+    for (; k < run.count && k < most; k++) {
         unsigned char form[4];
         int n;
         if (!codepage) {
@@ -416,23 +421,32 @@ bool storetext(char *field, int width, int capacity, const char *value, textmode
     // not UTF-8 at all: the bytes as they came
     if (!utf8valid(value))
         return copyunits(out, capacity, in);
-    // The value cut both ways: the code page, which other players show,
-    // wins on a tie; the one that keeps more wins otherwise; but only bytes
-    // that a read shows as the characters kept are stored while either does.
-    // A cut that keeps nothing reads back trivially, and would lose the
-    // value: it never wins over one that keeps some characters.
+    // The value cut both ways, as many characters as each form holds: the
+    // one that keeps more is stored, the code page (which other players
+    // show) on a tie, if its bytes read back as the characters kept. Where
+    // neither reads back, the longest prefix that does in either form: a
+    // field never shows other text than the value's own (a reply says what
+    // is stored, nothing more).
     charrun run;
     decoderun(in, run);
     cut cp, utf8;
-    cutrun(in, run, true, capacity, cp);
-    cutrun(in, run, false, capacity, utf8);
-    const cut *first = cp.chars >= utf8.chars ? &cp : &utf8;
-    const cut *second = first == &cp ? &utf8 : &cp;
-    bool secondwins =
-        second->chars > 0 && !readsback(*first, in, run) && readsback(*second, in, run);
-    const cut *chosen = secondwins ? second : first;
-    memcpy(field, chosen->bytes, chosen->used);
-    return chosen->chars == run.count && !run.more;
+    cutrun(in, run, true, capacity, cutmax, cp);
+    cutrun(in, run, false, capacity, cutmax, utf8);
+    int most = cp.chars > utf8.chars ? cp.chars : utf8.chars;
+    for (int k = most; k > 0; k--) {
+        cut *forms[2] = {&cp, &utf8};
+        for (cut *c : forms) {
+            if (c->chars < k)
+                continue;
+            if (c->chars > k)
+                cutrun(in, run, c == &cp, capacity, k, *c);
+            if (c->chars == k && readsback(*c, in, run)) {
+                memcpy(field, c->bytes, c->used);
+                return k == run.count && !run.more;
+            }
+        }
+    }
+    return run.count == 0 && !run.more;
 }
 
 int cuttext(const char *text, int n, int limit, textmode mode)

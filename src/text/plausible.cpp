@@ -224,99 +224,168 @@ static bool joiner(unsigned c)
     return c == '\'' || c == '-' || c == 0x2019 || c == 0xB7 || c == 0x30FB;
 }
 
+// The characters of a reading with their classes, and the word each stands
+// in: letters, the marks after them, and a joiner between two letters make a
+// word; anything else ends it.
+struct classified {
+    charclass cls[readingmax];
+    int word[readingmax]; // the word's number, or -1 outside words
+};
+
+static void classify(const textreading &r, classified &c)
+{
+    int words = 0;
+    bool inword = false;
+    for (int i = 0; i < r.count; i++) {
+        charclass k = classof(r.code[i]);
+        c.cls[i] = k;
+        bool mark = !isletter(k) && k != clneutral && k != clodd;
+        bool joins =
+            joiner(r.code[i]) && inword && i + 1 < r.count && isletter(classof(r.code[i + 1]));
+        if (isletter(k) && !inword) {
+            inword = true;
+            words++;
+        } else if (!isletter(k) && !(mark && inword) && !joins) {
+            inword = false;
+        }
+        c.word[i] = inword ? words - 1 : -1;
+    }
+}
+
+// Rule: characters titles do not hold, and rare two-byte characters but
+// in a field of one character: UTF-8 of other alphabets read in a two-byte
+// code page is made of them, but one rare character alone is as much a
+// title as any ("脕").
+static int oddchars(const textreading &r, const classified &c)
+{
+    int n = 0, rare = 0;
+    for (int i = 0; i < r.count; i++) {
+        n += c.cls[i] == clodd;
+        rare += r.rare[i];
+    }
+    return n + (r.count > 1 ? rare : 0);
+}
+
+// Rule: a combining mark that follows no letter of its script ("é" as
+// "e" and U+0301 is right; U+0301 after a space or a hanzi is not).
+static int strayedmarks(const textreading &r, const classified &c)
+{
+    int n = 0;
+    charclass script = clneutral;
+    for (int i = 0; i < r.count; i++) {
+        charclass k = c.cls[i];
+        if (isletter(k))
+            script = k;
+        else if (k != clneutral && k != clodd)
+            n += c.word[i] < 0 || !takesmark(script, k);
+    }
+    return n;
+}
+
+// The letter before letter i in its word, or -1.
+static int letterbefore(const classified &c, int i)
+{
+    for (int j = i - 1; j >= 0 && c.word[j] == c.word[i]; j--)
+        if (isletter(c.cls[j]))
+            return j;
+    return -1;
+}
+
+// Rule: scripts switching inside a word. Latin letters and hanzi, kana or
+// hangul go together ("CD付き", "QQ群", "维C"); half-width katakana go with
+// none ("dﾃｩgoﾃｻt").
+static int scriptswitches(const textreading &r, const classified &c)
+{
+    int n = 0;
+    for (int i = 0; i < r.count; i++) {
+        int j = isletter(c.cls[i]) ? letterbefore(c, i) : -1;
+        if (j < 0 || c.cls[j] == c.cls[i])
+            continue;
+        charclass a = c.cls[j], b = c.cls[i];
+        n += !((ideographic(a) && b == cllatin) || (a == cllatin && ideographic(b)));
+    }
+    return n;
+}
+
+// Rule: a capital past ASCII after a small letter inside a word ("CafÃ©",
+// what a code page makes of UTF-8's lead bytes); "McCartney" and "âC" are
+// fine.
+static int capitalinside(const textreading &r, const classified &c)
+{
+    int n = 0;
+    for (int i = 0; i < r.count; i++) {
+        int j = isletter(c.cls[i]) ? letterbefore(c, i) : -1;
+        n += j >= 0 && caseof(r.code[i]) == 1 && caseof(r.code[j]) == -1 && r.code[i] >= 0x80;
+    }
+    return n;
+}
+
+// Rule: symbols past ASCII between two Latin, Greek or Cyrillic letters,
+// no space among them: "æ—¥æœ¬", "Ð¸Ð²", what UTF-8 read in a code page
+// makes of its lead bytes.
+static int symbolsbetween(const textreading &r, const classified &c)
+{
+    int n = 0, between = -1; // symbols since such a letter; -1 where none counts
+    for (int i = 0; i < r.count; i++) {
+        unsigned u = r.code[i];
+        charclass k = c.cls[i];
+        if (isletter(k)) {
+            n += between > 0 && bicameral(k);
+            between = bicameral(k) ? 0 : -1;
+        } else if (k == clneutral || k == clodd) {
+            bool symbol = k == clneutral && u > 0xA0 && !(u >= 0x2000 && u <= 0x200A);
+            if (c.word[i] < 0) // a joiner inside a word leaves the count
+                between = between >= 0 && symbol ? between + 1 : -1;
+        }
+    }
+    return n;
+}
+
+// The tie-breaker: the letters of an alphabet (Arabic's own, not its
+// extended ones) in words that hold two or more of them, whatever else the word holds ("QQ台" has
+// two); a word whose letters of an alphabet are all Latin counts with an ASCII one among them (one
+// of Latin letters past ASCII only, "ŹŹ", is what two-byte characters make of UTF-8).
+static int wordletters(const textreading &r, const classified &c)
+{
+    int n = 0;
+    for (int i = 0; i < r.count;) {
+        if (c.word[i] < 0) {
+            i++;
+            continue;
+        }
+        int letters = 0, ascii = 0, latin = 0;
+        int j = i;
+        for (; j < r.count && c.word[j] == c.word[i]; j++) {
+            // Arabic's extended letters are other languages' (Persian, Urdu,
+            // Kurdish): two of them are what two-byte characters make of UTF-8
+            // as often as a word ("诜诜" of 936 as "ڷڷ")
+            if (alphabet(c.cls[j]) && !(r.code[j] >= 0x671 && r.code[j] <= 0x6FF)) {
+                letters++;
+                ascii += r.code[j] < 0x80;
+                latin += c.cls[j] == cllatin;
+            }
+        }
+        if (letters >= 2 && (latin < letters || ascii > 0))
+            n += letters;
+        i = j;
+    }
+    return n;
+}
+
 textverdict judgetext(const textreading &r)
 {
-    textverdict v = {0, 0};
-    charclass script = clneutral; // the script of the word under way
-    int letters = 0;              // its letters so far
-    int lastcase = 0, lettercount = 0;
-    unsigned onlyletter = 0;
-    int symbols = 0, asciiletters = 0, latincount = 0, eastcount = 0;
-    int run = 0;                // letters of the current script in the word
-    int between = -1;           // symbols past ASCII since a Latin, Greek or Cyrillic letter
-    bool pendingsingle = false; // an East Asian run began after Latin letters
-    unsigned lastletter = 0;
-    bool afterletter = false; // the character before was a letter or a mark after one
-    for (int i = 0; i <= r.count; i++) {
-        unsigned c = i < r.count ? r.code[i] : 0;
-        charclass k = i < r.count ? classof(c) : clneutral;
-        if (i < r.count && r.rare[i])
-            v.odd++;
-        if (isletter(k)) {
-            // symbols past ASCII between two letters, no space among them, are the
-            // mark of UTF-8 read in a code page: "æ—¥æœ¬", "Ð¸Ð²"
-            if (between > 0 && bicameral(k))
-                v.odd++;
-            between = bicameral(k) ? 0 : -1;
-            lettercount++;
-            onlyletter = c;
-            asciiletters += c < 0x80;
-            latincount += k == cllatin;
-            eastcount += ideographic(k);
-            if (letters > 0 && k != script) {
-                // scripts switching inside a word: only Latin letters and a run of
-                // hanzi, kana or hangul go together ("CD付き"), and then not one
-                // such character alone ("Caf铆"); half-width katakana never do
-                // ("dﾃｩgoﾃｻt")
-                bool together =
-                    (ideographic(k) && script == cllatin) || (k == cllatin && ideographic(script));
-                if (!together || (ideographic(script) && run == 1))
-                    v.odd++;
-                pendingsingle = together && ideographic(k); // judged when the run ends
-                run = 0;
-            }
-            if (pendingsingle && run >= 1)
-                pendingsingle = false; // a second character: the run is no single one
-            run++;
-            int cs = caseof(c);
-            // a capital after a small letter inside a word, where a letter is not ASCII
-            if (letters > 0 && cs == 1 && lastcase == -1 && (c >= 0x80 || lastletter >= 0x80))
-                v.odd++;
-            script = k;
-            letters++;
-            lastcase = cs;
-            lastletter = c;
-            afterletter = true;
-            continue;
-        }
-        if (k != clneutral && k != clodd) { // a mark
-            if (!afterletter || !takesmark(script, k))
-                v.odd++;
-            continue;
-        }
-        if (k == clodd)
-            v.odd++;
-        symbols += c >= 0x80 && k == clneutral;
-        // a joiner between two letters keeps the word going
-        if (joiner(c) && letters > 0 && i + 1 < r.count && isletter(classof(r.code[i + 1])))
-            continue;
-        between = between >= 0 && k == clneutral && c > 0xA0 && !(c >= 0x2000 && c <= 0x200A)
-                      ? between + 1
-                      : -1;
-        // a Latin word counts with an ASCII letter in it: one of letters past
-        // ASCII only ("ŹŹ") is what two-byte characters make of UTF-8
-        if (letters >= 2 && alphabet(script) && (script != cllatin || asciiletters > 0))
-            v.wordletters += letters;
-        asciiletters = 0;
-        if (pendingsingle && run == 1)
-            v.odd++; // one East Asian character at the end of a Latin word
-        pendingsingle = false;
-        run = 0;
-        letters = 0;
-        lastcase = 0;
-        afterletter = false;
-        script = clneutral;
-    }
-    // a field whose only letter is a Latin, Greek or Cyrillic one past ASCII
-    // is a title few write ("Ÿ" for the "Её" of 1251, "н" for the "ﾐｽ" of 932)
-    if (lettercount == 1 && onlyletter >= 0x80 && bicameral(classof(onlyletter)))
-        v.odd++;
-    // and one of symbols past ASCII without any letter ("¥" for the "짜" of 949,
-    // "־" for the "ﾖｾ" of 932)
-    if (lettercount == 0 && symbols > 0)
-        v.odd++;
-    // and one hanzi, kana or hangul alone among Latin words ("lo 铆")
-    if (eastcount == 1 && latincount >= 2)
-        v.odd++;
-    return v;
+    classified c;
+    classify(r, c);
+    return {oddchars(r, c),      strayedmarks(r, c),   scriptswitches(r, c),
+            capitalinside(r, c), symbolsbetween(r, c), wordletters(r, c)};
+}
+
+int textoddity(const textverdict &v)
+{
+    return v.oddchars + v.strayedmarks;
+}
+
+int textimplausibility(const textverdict &v)
+{
+    return textoddity(v) + v.scriptswitches + v.capitalinside + v.symbolsbetween;
 }

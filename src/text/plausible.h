@@ -1,14 +1,15 @@
 // plausible.h - which of two readings of a field is text a person wrote
 //
 // A field's bytes may read as UTF-8 and as code page text alike. The judge
-// looks at the characters of each reading: letters of one script within a
-// word, with the case and the marks of that script, and the punctuation and
-// digits around them, are what titles hold; characters that titles do not
-// hold count against a reading (see plausible.cpp for the list).
+// looks at the characters of each reading, rule by rule (TEXT.md names each
+// and says why it counts): letters of one script within a word, with the
+// case and the marks of that script, and the punctuation and digits around
+// them, are what titles hold; each rule counts what titles do not hold.
 #pragma once
 
 // One reading of a field: its characters, and for each whether it came from
-// a two-byte character outside the code page's everyday set (see cpcommon).
+// a two-byte character outside the code page's everyday set (see cpcommon),
+// or a lead byte the field ends on.
 constexpr int readingmax = 64;
 struct textreading {
     unsigned code[readingmax];
@@ -16,13 +17,38 @@ struct textreading {
     int count;
 };
 
-// The judge's verdict on a reading: what counts against it, and how many
-// letters stand in words of two or more letters of an alphabet (Latin,
-// Greek, Cyrillic, Hebrew, Arabic, Thai).
+// What each rule finds in a reading.
 struct textverdict {
-    int odd;
+    // characters titles do not hold: controls, private use, IPA, archaic or
+    // extended Cyrillic and Greek, box drawing, the scripts of no code page;
+    // and the rare two-byte characters of a reading of more than one
+    // character
+    int oddchars;
+    // combining marks that follow no letter of their script
+    int strayedmarks;
+    // scripts switching inside a word, but Latin letters beside hanzi, kana
+    // or hangul ("CD付き", "QQ群"); half-width katakana beside any other
+    int scriptswitches;
+    // a capital past ASCII after a small letter inside a word
+    int capitalinside;
+    // symbols past ASCII between two Latin, Greek or Cyrillic letters with
+    // no space: "æ—¥æœ¬", the mark of UTF-8 read in a code page
+    int symbolsbetween;
+    // the letters of an alphabet (Latin, Greek, Cyrillic, Hebrew, Arabic,
+    // Thai) in words that hold two or more of them; where they are all Latin,
+    // with an ASCII one among them
     int wordletters;
 };
 
-// Judges the reading r.
+// Judges the reading r by every rule.
 textverdict judgetext(const textreading &r);
+
+// What counts against a reading in any code page: odd characters and
+// strayed marks.
+int textoddity(const textverdict &v);
+
+// What counts against a reading where both may be true, in a code page of
+// two-byte characters: textoddity and the word rules (script switches,
+// capitals inside, symbols between letters). A reading's shortness is no
+// evidence: one letter, one sign, a Latin name with one hanzi are titles.
+int textimplausibility(const textverdict &v);

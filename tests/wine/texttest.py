@@ -149,68 +149,56 @@ def casing(c):
 
 
 def judge(chars, rares):
-    """What counts against a reading, and its letters in words of an alphabet."""
-    odd, wordletters = sum(rares), 0
+    """What counts against a reading by each rule of TEXT.md: its odd characters and
+    strayed marks; its script switches, capitals inside words and symbols between
+    letters; and its letters of an alphabet in words of two or more of them."""
+    # rare two-byte characters count but in a field of one character
+    oddity = sum(rares) if len(chars) > 1 else 0
+    words = 0
     bicameral, eastern = ("latin", "greek", "cyrillic"), ("cjk", "hangul")
     alphabets = bicameral + ("hebrew", "arabic", "thai")
-    words, word, between = [], [], -1
-    letters = [c for c in chars if charkind(c)[0] == "letter"]
+    groups, word, between = [], [], -1
     for i, c in enumerate(chars):
         kind, script = charkind(c)
         if kind == "letter":
             if between > 0 and script in bicameral:
-                odd += 1
+                words += 1
             between = 0 if script in bicameral else -1
             word.append(c)
             continue
         if kind == "mark":
-            base = charkind(word[-1])[1] if word else None
+            base = [charkind(x)[1] for x in word if charkind(x)[0] == "letter"]
+            base = base[-1] if base else None
             if not word or (script != "any" and script != base and
                             not (script == "latin" and base in bicameral) and
                             not (script == "cjk" and base == "halfkana")):
-                odd += 1
+                oddity += 1
             if word:
                 word.append(c)
             continue
-        odd += kind == "odd"
+        oddity += kind == "odd"
         if c in "'-\u2019\xb7\u30fb" and word and i + 1 < len(chars) and \
                 charkind(chars[i + 1])[0] == "letter":
             continue
         between = between + 1 if between >= 0 and kind == "neutral" and ord(c) > 0xA0 and \
             not 0x2000 <= ord(c) <= 0x200A else -1
-        words.append(word)
+        groups.append(word)
         word = []
-    words.append(word)
-    for w in words:
+    groups.append(word)
+    wordletters = 0
+    for w in groups:
         ls = [c for c in w if charkind(c)[0] == "letter"]
-        runs = []
-        for c in ls:
-            script = charkind(c)[1]
-            if runs and runs[-1][0] == script:
-                runs[-1][1] += 1
-            else:
-                runs.append([script, 1])
-        for (a, na), (b, nb) in zip(runs, runs[1:]):
-            together = (a == "latin" and b in eastern) or (b == "latin" and a in eastern)
-            if not together or (a in eastern and na == 1):
-                odd += 1
-        if len(runs) >= 2 and runs[-1][0] in eastern and runs[-2][0] == "latin" and \
-                runs[-1][1] == 1:
-            odd += 1
         for x, y in zip(ls, ls[1:]):
-            if casing(y) == 1 and casing(x) == -1 and (x >= "\x80" or y >= "\x80"):
-                odd += 1
-        if len(ls) >= 2 and charkind(ls[-1])[1] in alphabets and len(runs) == 1 and \
-                (runs[0][0] != "latin" or any(c.isascii() for c in ls)):
-            wordletters += len(ls)
-    if len(letters) == 1 and letters[0] >= "\x80" and charkind(letters[0])[1] in bicameral:
-        odd += 1
-    if not letters and any(c >= "\x80" and charkind(c)[0] == "neutral" for c in chars):
-        odd += 1
-    kinds = [charkind(c)[1] for c in letters]
-    if sum(k in eastern for k in kinds) == 1 and kinds.count("latin") >= 2:
-        odd += 1
-    return odd, wordletters
+            a, b = charkind(x)[1], charkind(y)[1]
+            if a != b and not ((a == "latin" and b in eastern) or (b == "latin" and a in eastern)):
+                words += 1
+            if casing(y) == 1 and casing(x) == -1 and y >= "\x80":
+                words += 1
+        alpha = [c for c in ls if charkind(c)[1] in alphabets and not "\u0671" <= c <= "\u06ff"]
+        if len(alpha) >= 2 and (any(charkind(c)[1] != "latin" for c in alpha) or
+                                any(c.isascii() for c in alpha)):
+            wordletters += len(alpha)
+    return oddity, oddity + words, wordletters
 
 
 def common(pair, codepage):
@@ -257,9 +245,10 @@ def cpchars(field, codepage, forms):
 
 def shown(field, codepage, forms):
     """The field as a UTF-8 client gets it back (TEXT.md): a field that is not valid UTF-8
-    from the code page; a valid one in the reading the judge finds less against, then (in
-    a code page of two-byte characters) the one with more letters in words of an
-    alphabet, then as the rule before the judge."""
+    from the code page; a valid one, in a one-byte code page, as UTF-8 unless its UTF-8
+    reading has more odd characters and strayed marks; in a code page of two-byte
+    characters in the reading the judge finds less against, then the one with more
+    letters in words of an alphabet, then as the rule of 1.2.0."""
     try:
         text = field.decode("utf-8")
     except UnicodeDecodeError:
@@ -267,10 +256,12 @@ def shown(field, codepage, forms):
     if text.isascii():
         return field
     cchars, rares = cpchars(field, codepage, forms)
-    (ou, wu), (oc, wc) = judge(list(text), [False] * len(text)), judge(cchars, rares)
-    if ou != oc:
-        return field if ou < oc else "".join(cchars).encode("utf-8")
-    if wu != wc and codepage in DOUBLEBYTE:
+    (du, iu, wu), (dc, ic, wc) = judge(list(text), [False] * len(text)), judge(cchars, rares)
+    if codepage not in DOUBLEBYTE:
+        return field if du <= dc else "".join(cchars).encode("utf-8")
+    if iu != ic:
+        return field if iu < ic else "".join(cchars).encode("utf-8")
+    if wu != wc:
         return field if wu > wc else "".join(cchars).encode("utf-8")
     if beforejudge(field, codepage, forms) == "utf8":
         return field
@@ -288,11 +279,12 @@ def latinword(text):
                for i in high)
 
 
-def cut(value, form, capacity):
-    """The characters of value that have a form and fit in capacity bytes, never a
-    letter without the combining marks after it; and their bytes."""
+def cut(value, form, capacity, most=None):
+    """The characters of value (most of them at most) that have a form and fit in
+    capacity bytes, never a letter without the combining marks after it; and their
+    bytes."""
     forms = []
-    for ch in value:
+    for ch in value[:most]:
         b = form(ch)
         if b is None or sum(map(len, forms)) + len(b) > capacity:
             break
@@ -306,17 +298,22 @@ def cut(value, form, capacity):
 def stored(value, codepage, capacity, forms):
     """What the DLL stores for value from a UTF-8 client: cut in the code page and as
     UTF-8, the one that keeps more (the code page on a tie) if it reads back as the
-    characters kept, else the other if that one does and keeps a character; a comment
+    characters kept; else the longest prefix that reads back in either form; a comment
     that does not fit in 29 bytes is cut to 28."""
-    def choose(cap):
-        cp = cut(value, lambda ch: ch.encode() if ch < "\x80" else forms[ch], cap)
-        utf8 = cut(value, lambda ch: ch.encode("utf-8"), cap)
-        first, second = (cp, utf8) if len(cp[0]) >= len(utf8[0]) else (utf8, cp)
+    def cpform(ch):
+        return ch.encode() if ch < "\x80" else forms[ch]
 
-        def back(c):
-            return shown(c[1], codepage, forms) == c[0].encode("utf-8")
-        chosen = first if back(first) or not (second[0] and back(second)) else second
-        return chosen[1], len(chosen[0]) == len(value)
+    def utf8form(ch):
+        return ch.encode("utf-8")
+
+    def choose(cap):
+        most = max(len(cut(value, cpform, cap)[0]), len(cut(value, utf8form, cap)[0]))
+        for k in range(most, 0, -1):
+            for form in (cpform, utf8form):
+                c = cut(value, form, cap, k)
+                if len(c[0]) == k and shown(c[1], codepage, forms) == c[0].encode("utf-8"):
+                    return c[1], k == len(value)
+        return b"", not value
     data, whole = choose(capacity)
     if capacity == 29 and not whole:
         data, whole = choose(28)
@@ -381,9 +378,11 @@ class texttest(winedll.scratchcase):
                     want = stored(value, codepage, CAPACITY[key], forms)
                     self.assertEqual(want, winedll.fieldof(self.block(files[i]), key))
                     self.assertEqual(b"S:DONE", done.data)
-                    # the set reply and the read show the stored text as UTF-8
-                    self.assertEqual(shown(want, codepage, forms), kept.data)
-                    self.assertEqual(shown(want, codepage, forms), read.fields()[position[key]])
+                    # the set reply and the read show the stored text as UTF-8, NULL
+                    # where no part of it could be stored
+                    self.assertEqual(shown(want, codepage, forms) or b"NULL", kept.data)
+                    self.assertEqual(shown(want, codepage, forms) or b"NULL",
+                                     read.fields()[position[key]])
             for value in ACCIDENTS[codepage]:
                 with self.subTest(codepage=codepage, accident=value):
                     i = cases.index(("title", value))
@@ -459,9 +458,7 @@ class texttest(winedll.scratchcase):
             ("pl_PL.UTF-8", "cp1250", "NACISNĘŁAM".encode("cp1250"), "NACISNĘŁAM"),
             ("pl_PL.UTF-8", "cp1250", "Klášťov".encode("cp1250"), "Klášťov"),
             ("ru_RU.UTF-8", "cp1251", "Ні 2".encode("cp1251"), "Ні 2"),
-            ("ru_RU.UTF-8", "cp1251", "Её".encode("cp1251"), "Её"),
             ("th_TH.UTF-8", "cp874", "แคป".encode("cp874"), "แคป"),
-            ("ja_JP.UTF-8", "cp932", "ﾐｽ".encode("cp932"), "ﾐｽ"),
             ("zh_CN.UTF-8", "cp936", "cos'è".encode(), "cos'è"),
             ("zh_CN.UTF-8", "cp936", "Привет".encode(), "Привет"),
             ("zh_CN.UTF-8", "cp936", nfd.encode(), nfd),
@@ -470,22 +467,53 @@ class texttest(winedll.scratchcase):
             ("pl_PL.UTF-8", "cp1250", "NIEROZRÓŻNIENIE".encode("cp1250"), "NIEROZRÓŻNIENIE"),
             ("pl_PL.UTF-8", "cp1250", "TĚŽKAT".encode("cp1250"), "TĚŽKAT"),
             ("pl_PL.UTF-8", "cp1250", "ČESKÝ".encode(), "ČESKÝ"),
-            ("ja_JP.UTF-8", "cp932", "ﾖｾ".encode("cp932"), "ﾖｾ"),
             ("ja_JP.UTF-8", "cp932", "dégoûteraient".encode(), "dégoûteraient"),
             ("ko_KR.UTF-8", "cp949", "탁탁".encode("cp949"), "탁탁"),
             ("zh_TW.UTF-8", "cp950", "ố".encode(), "ố"),
-            ("zh_TW.UTF-8", "cp950", "lo í".encode(), "lo í"),
-            ("zh_CN.UTF-8", "cp936", "ي".encode(), "ي"),
             ("zh_CN.UTF-8", "cp936", "два".encode(), "два"),
-            # and what read right before still does
+            # and what read right before still does: short and mixed titles above all,
+            # which no rule may take for less than a title
             ("C.UTF-8", "cp1252", "Café".encode(), "Café"),
             ("C.UTF-8", "cp1252", "Café".encode("cp1252"), "Café"),
             ("zh_CN.UTF-8", "cp936", "雪".encode("cp936"), "雪"),
             ("ko_KR.UTF-8", "cp949", "짜".encode("cp949"), "짜"),
+            ("ru_RU.UTF-8", "cp1251", "Я".encode(), "Я"),
+            ("C.UTF-8", "cp1252", "ß".encode(), "ß"),
+            ("el_GR.UTF-8", "cp1253", "θ".encode(), "θ"),
+            ("he_IL.UTF-8", "cp1255", "€".encode(), "€"),
+            ("th_TH.UTF-8", "cp874", "–".encode(), "–"),
+            ("C.UTF-8", "cp1252", "QQ群".encode(), "QQ群"),
+            ("C.UTF-8", "cp1252", "一 (Live)".encode(), "一 (Live)"),
+            ("zh_CN.UTF-8", "cp936", "T台".encode("cp936"), "T台"),
+            ("zh_CN.UTF-8", "cp936", "IT业".encode("cp936"), "IT业"),
+            ("zh_CN.UTF-8", "cp936", "诜诜".encode("cp936"), "诜诜"),
+            ("ko_KR.UTF-8", "cp949", "QQ號".encode(), "QQ號"),
+            ("zh_TW.UTF-8", "cp950", "MV版".encode(), "MV版"),
+            ("zh_TW.UTF-8", "cp950", "维C".encode(), "维C"),
+            ("ja_JP.UTF-8", "cp932", "á".encode(), "á"),
+            ("ja_JP.UTF-8", "cp932", "©".encode(), "©"),
+            ("ja_JP.UTF-8", "cp932", "Ⅱ".encode(), "Ⅱ"),
+            ("ja_JP.UTF-8", "cp932", "10 ó".encode(), "10 ó"),
         ]
         for lcall, codepage, field, want in cases:
             with self.subTest(codepage=codepage, text=want):
                 mp3 = self.file("r.mp3", b"\xff" * 200 + winedll.tagblock(field))
+                got, = replies(run(["mp3read " + winpath(mp3)], env=env(lcall)))
+                self.assertEqual(want.encode(), got.fields()[0])
+
+    def test_ambiguouspairsgoasbefore(self):
+        # bytes that are a title either way: the reading 1.2.0 gave stays, for a letter or
+        # a sign alone is a title in any code page (TEXT.md names each pair)
+        cases = [("ru_RU.UTF-8", "Её".encode("cp1251"), "Ÿ"),
+                 ("ja_JP.UTF-8", "ﾐｽ".encode("cp932"), "н"),
+                 ("ja_JP.UTF-8", "ﾖｾ".encode("cp932"), "־"),
+                 ("zh_TW.UTF-8", "lo í".encode(), "lo 穩"),
+                 ("zh_CN.UTF-8", "©".encode(), "漏"),
+                 ("th_TH.UTF-8", "รบ".encode("cp874"), "ú"),
+                 ("zh_CN.UTF-8", "ي".encode(), "賷")]
+        for lcall, field, want in cases:
+            with self.subTest(field=field, lcall=lcall):
+                mp3 = self.file("a.mp3", b"\xff" * 200 + winedll.tagblock(field))
                 got, = replies(run(["mp3read " + winpath(mp3)], env=env(lcall)))
                 self.assertEqual(want.encode(), got.fields()[0])
 

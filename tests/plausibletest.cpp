@@ -56,6 +56,9 @@ TEST(judge, eachrulecountswhatitnames)
          "C",
          "", 0, 0, 0, 0, 0, 0},
         {"\xd0\xa0rivet", "", 0, 0, 1, 0, 0, 6},
+        {"coalesc\xe6\x8a\xac"
+         "assent",
+         "", 0, 0, 1, 0, 0, 13},
         {"d\xef\xbe\x83\xef\xbd\xa9go", "", 0, 0, 2, 0, 0, 3},
         // capitals past ASCII after a small letter
         {"Caf\xc3\x83\xc2\xa9", "", 0, 0, 0, 1, 0, 4},

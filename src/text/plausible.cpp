@@ -292,8 +292,8 @@ static int letterbefore(const classified &c, int i)
 }
 
 // Rule: scripts switching inside a word. Latin letters and hanzi, kana or
-// hangul go together ("CD付き", "QQ群", "维C"); half-width katakana go with
-// none ("dﾃｩgoﾃｻt").
+// hangul go together ("CD付き", "QQ群", "维C"), but for one of them alone
+// between Latin letters; half-width katakana go with none ("dﾃｩgoﾃｻt").
 static int scriptswitches(const textreading &r, const classified &c)
 {
     int n = 0;
@@ -303,6 +303,10 @@ static int scriptswitches(const textreading &r, const classified &c)
             continue;
         charclass a = c.cls[j], b = c.cls[i];
         n += !((ideographic(a) && b == cllatin) || (a == cllatin && ideographic(b)));
+        // but not one such character between Latin letters: "coalesc抬assent"
+        // is a decomposed "ç" read in 936
+        int k = letterbefore(c, j);
+        n += b == cllatin && ideographic(a) && k >= 0 && c.cls[k] == cllatin;
     }
     return n;
 }

@@ -192,6 +192,11 @@ def judge(chars, rares):
             a, b = charkind(x)[1], charkind(y)[1]
             if a != b and not ((a == "latin" and b in eastern) or (b == "latin" and a in eastern)):
                 words += 1
+        # one hanzi, kana or hangul alone between Latin letters
+        kinds = [charkind(c)[1] for c in ls]
+        for p, q, r in zip(kinds, kinds[1:], kinds[2:]):
+            if p == "latin" and q in eastern and r == "latin":
+                words += 1
             if casing(y) == 1 and casing(x) == -1 and y >= "\x80":
                 words += 1
         alpha = [c for c in ls if charkind(c)[1] in alphabets and not "\u0671" <= c <= "\u06ff"]

@@ -21,19 +21,23 @@ constexpr char emptyvalue[] = "NULL";
 //                        showtext), a byte 0x01 as a space
 //   "track" n            stores getnum(n) mod 256, given unless 0; replies
 //                        the stored number
-//   "genre" n|name       a value that begins with a digit or '-' stores
-//                        getnum(n) mod 256; another value that is a genre
-//                        name (see genrecode) stores its code; anything
-//                        else stores 0. Given unless 0. Replies the name of
-//                        the stored code ("Unknown" for 148 and 192 to 255)
+//   "genre" n|name|text  a value that begins with a digit (or '-' and a
+//                        digit) stores getnum(n) mod 256, as does the code
+//                        form "(n)" of an ID3v2 frame; a genre name (see
+//                        genrecode) stores its code; any other text stores
+//                        255 and is kept whole for the ID3v2 frame. Always
+//                        given. Replies the name of the stored code
+//                        ("Unknown" for 148 and 192 to 255), or the text as
+//                        the tags command will show it (tagsgenremax bytes)
 //   any of these with the value "NULL" stores an empty field (track 0,
 //                        genre 255), marks it given and replies as a read
 //                        shows it: "NULL", or "Unknown" for the genre
-//   "set" path           writes the pending tag (see pending.h) to path (see pathof); a block
-//                        replaced keeps its album unless one was given:
+//   "set" path           writes the pending tag (see pending.h) to path
+//                        (see pathof); a block replaced keeps its album
+//                        unless one was given:
 //                        "S:DONE" or "E:FAILURE"; "E:ITEMS_NOT_SET" unless
 //                        all of givenforset are given
-//   "save" path          writes pendingtag to path as "set" does, with the
+//   "save" path          writes the pending tag to path as "set" does, with the
 //                        same replies, and where the file begins with an
 //                        ID3v2.3 or 2.4 tag brings its frames in line with
 //                        the given fields (see savepending in savecmd.h)

@@ -53,10 +53,7 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         // what the field's frame shows, whole; nothing where it shows only blanks
         const shownfield &f = w.shown.fields[k];
         const char *shown = f.text;
-        int n = f.from == shownframe ? f.length : 0;
-        for (int i = 0; i < n && shown[i] == ' '; i++)
-            if (i + 1 == n)
-                n = 0;
+        int n = f.from == shownframe && shownsome(f.text, f.length) ? f.length : 0;
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};

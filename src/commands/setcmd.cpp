@@ -194,9 +194,9 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
     }
     memset(&tag, 0, sizeof tag);
     for (const keyentry &k : keywords) {
-        const shownfield &f = s->fields[k.field < 0 ? 0 : k.field];
-        if (k.key != keytext || f.from == shownnone)
+        if (k.key != keytext || s->fields[k.field].from == shownnone)
             continue;
+        const shownfield &f = s->fields[k.field];
         char value[shownroom + 1];
         memcpy(value, f.text, f.length);
         value[f.length] = 0;

@@ -135,8 +135,7 @@ static void keep(shownfield &f, shownsource from, const char *text, int n)
     memcpy(f.text, text, f.length);
 }
 
-// True if the n bytes at text hold more than blanks.
-static bool showssome(const char *text, int n)
+bool shownsome(const char *text, int n)
 {
     for (int i = 0; i < n; i++)
         if (text[i] != ' ')
@@ -205,7 +204,7 @@ void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile 
         shownfield &f = out.fields[k];
         if (v2 && v2->fields[k].length > 0) {
             int n = showframe(v2->fields[k], all, bytes, shownroom, mode);
-            if (showssome(text, n)) // blanks alone are no text to show
+            if (shownsome(text, n)) // blanks alone are no text to show
                 keep(f, shownframe, text, n);
         }
         const char *field = !block          ? ""
@@ -220,7 +219,7 @@ void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile 
     if (v2 && v2->fields[v2genre].length > 0) {
         keepgenre(genre, v2->fields[v2genre], mode);
     } else if (block) {
-        // code 0 would be "Blues", but 0 is what an unset genre holds
+        // code 0 as the read command shows it: "Unknown"
         const char *name = genrename(block->genre == 0 ? unknowngenre : block->genre);
         keep(genre, shownblock, name, static_cast<int>(strlen(name)));
     }
@@ -290,7 +289,7 @@ static char *putcut(char *out, const shownfield &f, int limit, textmode mode)
 {
     int n = f.length < limit + lookahead ? f.length : limit + lookahead;
     n = cuttext(f.text, n, limit, mode);
-    return putfield(out, f.text, showssome(f.text, n) ? n : 0);
+    return putfield(out, f.text, shownsome(f.text, n) ? n : 0);
 }
 
 // The year: the first four characters of the value.

@@ -49,6 +49,9 @@ void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile 
 // neither tag.
 bool readshown(const pathname &path, textmode mode, shownfile &out);
 
+// True if the n bytes at text hold more than blanks.
+bool shownsome(const char *text, int n);
+
 // The number a track's n bytes of text begin with, after blanks and zeros,
 // at most 9 digits: *digits where they start and *count how many (0 for no
 // number), *rest where the text after the number begins (its '/', or the

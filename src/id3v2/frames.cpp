@@ -146,18 +146,10 @@ void v2decidesizes(v2shape *s, const v2bytes &b)
     s->plainsizes = walks(plain, b);
 }
 
-namespace
+const unsigned char *v2inmemory(void *memory, int64_t offset, int n)
 {
-struct firstbytes {
-    const unsigned char *b;
-    int64_t n;
-};
-} // namespace
-
-static const unsigned char *infirst(void *ctx, int64_t at, int n)
-{
-    const firstbytes &m = *static_cast<const firstbytes *>(ctx);
-    return at >= 0 && at + n <= m.n ? m.b + at : NULL;
+    const v2memory &m = *static_cast<const v2memory *>(memory);
+    return offset >= 0 && offset + n <= m.n ? m.b + offset : NULL;
 }
 
 bool v2shapebytes(const unsigned char *b, int64_t n, v2shape *s)
@@ -165,7 +157,7 @@ bool v2shapebytes(const unsigned char *b, int64_t n, v2shape *s)
     if (n < v2headersize || !v2readheader(b, s) ||
         !v2findframes(s, b + v2headersize, n - v2headersize))
         return false;
-    firstbytes m = {b, n < v2headersize + v2window ? n : v2headersize + v2window};
-    v2decidesizes(s, {infirst, &m});
+    v2memory m = {b, n < v2headersize + v2window ? n : v2headersize + v2window};
+    v2decidesizes(s, {v2inmemory, &m});
     return true;
 }

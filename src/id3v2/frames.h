@@ -43,6 +43,13 @@ struct v2bytes {
     void *ctx;
 };
 
+// Bytes in memory as a v2bytes' ctx: the n bytes at b are the tag's first.
+struct v2memory {
+    const unsigned char *b;
+    int64_t n;
+};
+const unsigned char *v2inmemory(void *memory, int64_t offset, int n);
+
 // Decides s's size rule: a v2.4 tag whose frames do not walk with syncsafe
 // sizes and do walk with plain ones has plain sizes. A walk goes from the
 // first frame to the padding or the tag's end, or to bytes not at hand,

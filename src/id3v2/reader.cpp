@@ -42,16 +42,15 @@ constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x00
 constexpr unsigned v4grouped = 0x0040, v4compressed = 0x0008, v4encrypted = 0x0004,
                    v4unsync = 0x0002, v4lengthfield = 0x0001;
 
-// The tag as it is being read: the window over the file, and where the tag ends.
+// The tag as it is being read: the window over the file, and the tag's
+// shape (its end is where the reading ends).
 struct v2reader {
     rawfile f;
     unsigned char *window;
     int64_t start; // the file offset of window[0]
     int length;    // the bytes in the window
     int64_t pos;   // where the file is positioned
-    int64_t tagend;
-    bool fixed;        // the window holds all of the tag that will be read (unsync before v2.4)
-    bool unsyncframes; // v2.4: the header says every frame is unsynchronised
+    bool fixed;    // the window holds all of the tag that will be read (unsync before v2.4)
     v2shape shape;
 };
 
@@ -62,7 +61,7 @@ static bool fill(v2reader &r, int64_t at)
     // a read goes on where the last one ended: no positioning for that
     if (r.fixed || (at != r.pos && rawseekto(r.f, at) != at))
         return false;
-    int64_t want = r.tagend - at;
+    int64_t want = r.shape.tagend - at;
     int n = rawread(r.f, r.window, want < v2window ? static_cast<int>(want) : v2window);
     r.start = at;
     r.length = n > 0 ? n : 0;
@@ -75,7 +74,7 @@ static bool fill(v2reader &r, int64_t at)
 static const unsigned char *bytesat(v2reader &r, int64_t at, int n)
 {
     if (at < r.start || at + n > r.start + r.length) {
-        if (at + n > r.tagend || !fill(r, at))
+        if (at + n > r.shape.tagend || !fill(r, at))
             return NULL;
         if (n > r.length)
             return NULL;
@@ -216,7 +215,8 @@ static void readframes(v2reader &r, v2tag &tag)
             unsigned char content[contentmax];
             unsigned char *from = const_cast<unsigned char *>(c);
             int n = take, lead = 0;
-            if (s.major == 4 && ((flags & v4unsync) || r.unsyncframes)) {
+            // v2.4: the frame's flag, or the header's for every frame
+            if (s.major == 4 && ((flags & v4unsync) || (s.flags & v2unsyncflag))) {
                 memcpy(content, c, take);
                 from = content;
                 n = unsync(content, n);
@@ -239,9 +239,7 @@ static void startreader(v2reader &r, const v2shape &s)
     r.start = 0;
     r.length = 0;
     r.pos = v2headersize;
-    r.tagend = s.tagend;
     r.fixed = false;
-    r.unsyncframes = s.major == 4 && (s.flags & v2unsyncflag);
     r.shape = s;
 }
 
@@ -254,9 +252,8 @@ static void readbody(v2reader &r, v2tag &tag)
     // the bytes undone: the window is undone once and read no further
     if (s.major < 4 && (s.flags & v2unsyncflag)) {
         r.length = unsync(r.window, r.length);
-        r.tagend = r.start + r.length;
         r.fixed = true;
-        s.tagend = r.tagend;
+        s.tagend = r.start + r.length;
     }
     if (!v2findframes(&s, r.window, r.length))
         return;
@@ -302,12 +299,10 @@ void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)
     // the window is the body, the header before it kept out of an undo
     r.window = bytes + v2headersize;
     r.start = v2headersize;
-    int64_t body =
-        n - v2headersize < r.tagend - v2headersize ? n - v2headersize : r.tagend - v2headersize;
+    int64_t body = n < s.tagend ? n - v2headersize : s.tagend - v2headersize;
     r.length = static_cast<int>(body);
-    r.tagend = r.start + r.length;
-    r.shape.tagend = r.tagend;
-    r.pos = r.tagend;
+    r.shape.tagend = r.start + r.length;
+    r.pos = r.shape.tagend;
     r.fixed = true;
     tag.major = s.major;
     readbody(r, tag);

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fuzzfile.h"
@@ -14,13 +13,6 @@
 
 namespace
 {
-
-const unsigned char *inmemory(void *ctx, int64_t at, int n)
-{
-    const std::pair<const unsigned char *, int64_t> &m =
-        *static_cast<const std::pair<const unsigned char *, int64_t> *>(ctx);
-    return at >= 0 && at + n <= m.second ? m.first + at : NULL;
-}
 
 // The frames of a tag as the walk reads them, each whole, with its size in
 // the version's own form (v2.4's plain sizes syncsafe, as a rewrite writes
@@ -35,10 +27,10 @@ std::vector<std::string> framesof(const unsigned char *t, size_t n,
         return frames;
     if (s.tagend > static_cast<int64_t>(n))
         s.tagend = static_cast<int64_t>(n);
-    std::pair<const unsigned char *, int64_t> m(t, s.tagend);
+    v2memory m = {t, s.tagend};
     for (int64_t at = s.framesat; at < s.tagend;) {
         v2frame f;
-        if (v2stepat(s, t + at, at, {inmemory, &m}, &f) != v2stepframe)
+        if (v2stepat(s, t + at, at, {v2inmemory, &m}, &f) != v2stepframe)
             break;
         if (f.size > 0 && !f.idless) {
             std::string whole(reinterpret_cast<const char *>(t + at), f.header + f.size);

@@ -20,7 +20,9 @@ the code page's own words.
 With --check, the table is not printed: the exit status is 1 where a field 1.2.0 showed
 right shows otherwise, or a text that a form of it holds whole (its Windows or UTF-8
 field shows right) does not read back whole after mp3set; a word list that is not
-installed is left out (tools/setup.sh text installs them all).
+installed is left out (tools/setup.sh text installs them all). TAVISK_TEXT_SHOW=1 prints
+each field shown wrong and each text not read back to stderr; TAVISK_TEXT_ONLY=cp1252,...
+plays those code pages alone; TAVISK_TEXT_SAMPLES sets the texts of each kind.
 """
 import os
 import random

@@ -1,8 +1,8 @@
 """roomstest.py - the rooms of src/ include only the rooms below them.
 
-platform is the floor; the text rules and the ID3v1 block stand on it alone; the ID3v2
-tag on the platform and the ID3v1 block (a save writes both); the commands on all of
-them; the host, the DLL's binding, on the commands and the platform.
+platform is the floor; the text rules, the ID3v1 block, the APEv2 footer and the MPEG
+audio stand on it alone; the ID3v2 tag on the platform and the ID3v1 block (a save writes
+both); a file's layout on the formats whose places it finds; the commands on all of them; the host, the DLL's binding, on the commands and the platform.
 An include from a room to one at its own height or above fails, and so no circle can form
 between rooms. Inside the commands room, the files that stand on the pending tag and on
 the fields as shown do not stand on each other: savecmd never includes setcmd, and
@@ -19,8 +19,11 @@ BELOW = {
     "platform": set(),
     "text": {"platform"},
     "tag": {"platform"},
+    "ape": {"platform"},
+    "mpeg": {"platform"},
     "id3v2": {"platform", "tag"},
-    "commands": {"platform", "text", "tag", "id3v2"},
+    "files": {"platform", "tag", "ape", "mpeg", "id3v2"},
+    "commands": {"platform", "text", "tag", "id3v2", "mpeg", "files"},
     "host": {"platform", "commands"},
 }
 INCLUDE = re.compile(r'^#include "(?:\.\./)?([a-z0-9]+)/[^"]+"', re.M)

@@ -45,8 +45,15 @@ static const char *const sentences[] = {
     "changed: the file changed while tavisk copied it",
     "held: another program keeps the file from being replaced (a player playing it?); close "
     "it or stop the song, then try again",
+    "noaudio: the file holds no MPEG audio frames",
+    "disk: the file could not be read",
+    "nopicture: the file's ID3v2 tag holds no picture",
+    "exists: a file of the picture's name is there already; tavisk never writes over one",
+    "picfolder: the picture's folder does not exist or refuses a new file",
+    "disk: the picture could not be written to the disk; nothing of it is left",
+    "picname: no name for the picture after the byte 0x01, or one of more than 700 bytes",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failunswapped + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failpicturename + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
@@ -87,6 +94,22 @@ void notereadfailure(tagstatus status)
         notefailure(f == failreadonly ? failunopened : f);
     } else {
         notefailure(status == tagunread ? failunread : failnotag);
+    }
+}
+
+void notecreatefailure()
+{
+    switch (rawlasterror()) {
+    case rawexists:
+    case rawfolder:
+        notefailure(failpictureexists);
+        break;
+    case rawdevice:
+        notefailure(faildevice);
+        break;
+    default:
+        notefailure(failpicturefolder);
+        break;
     }
 }
 

@@ -37,7 +37,14 @@ enum failure {
     failnonew,
     failunflushed,
     failchanged,
-    failunswapped
+    failunswapped,
+    failnoaudio,
+    failfileunread,
+    failnopicture,
+    failpictureexists,
+    failpicturefolder,
+    failpicturewrite,
+    failpicturename
 };
 
 // Notes f as this thread's last failure; for failnotgiven, fields are the
@@ -50,6 +57,11 @@ void notereadfailure(tagstatus status);
 // Notes why a write or removal failed (result is not writedone), from what
 // the writer says and, where it could not open the file, the file layer.
 void notewritefailure(writeresult result, bool removing);
+
+// Notes why a new file (a picture's) could not be made, from what the file
+// layer says: a name that is there (a file or a folder), a device's name, or
+// a folder that is missing or refuses it.
+void notecreatefailure();
 
 // Writes over data this thread's last failure as its code word, a colon, a
 // space and a sentence, at most 200 bytes in all; "none: no error" where it

@@ -1,9 +1,11 @@
-// tavisk.cpp - the exports the client calls: the three commands, the
+// tavisk.cpp - the exports the client calls: the five commands, the
 // information line, and the load and unload notifications
 #include <windows.h>
 
 #include <atomic>
 
+#include "commands/infocmd.h"
+#include "commands/piccmd.h"
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "commands/tagscmd.h"
@@ -64,6 +66,18 @@ extern "C" int __stdcall mp3set(HWND, HWND, char *data, char *, BOOL, BOOL)
 extern "C" int __stdcall mp3tags(HWND, HWND, char *data, char *, BOOL, BOOL)
 {
     tagscommand(data, clientmode);
+    return returnsdata;
+}
+
+extern "C" int __stdcall mp3info(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    infocommand(data, clientmode);
+    return returnsdata;
+}
+
+extern "C" int __stdcall mp3pic(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    piccommand(data, clientmode);
     return returnsdata;
 }
 

@@ -5,37 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-
+#include "../platform/windowpool.h"
 #include "frames.h"
 #include "numbers.h"
-
-// Windows for the calls that run at once; one that finds them all taken
-// has one of its own from the heap for that call.
-constexpr int poolsize = 4;
-static unsigned char pool[poolsize][v2window];
-static std::atomic<bool> taken[poolsize];
-
-static unsigned char *takewindow()
-{
-    for (int i = 0; i < poolsize; i++) {
-        bool expected = false;
-        if (taken[i].compare_exchange_strong(expected, true, std::memory_order_acquire))
-            return pool[i];
-    }
-    return static_cast<unsigned char *>(malloc(v2window));
-}
-
-static void givewindow(unsigned char *w)
-{
-    for (int i = 0; i < poolsize; i++) {
-        if (w == pool[i]) {
-            taken[i].store(false, std::memory_order_release);
-            return;
-        }
-    }
-    free(w);
-}
 
 // Flags of a frame, v2.3 and v2.4, as the two bytes read big-endian.
 constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x0020;

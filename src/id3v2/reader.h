@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../platform/fileio.h"
+#include "../platform/windowpool.h"
 
 // The fields a player shows, in the order of the read reply.
 enum v2field { v2title, v2artist, v2album, v2genre, v2track, v2year, v2comment, v2fieldcount };
@@ -13,7 +14,7 @@ constexpr int v2textmax = 512;
 // The window a tag is read through: the shown frames of a tag that lie in
 // its first 64 KiB cost one read, and a larger frame is passed over by its
 // size, never read.
-constexpr int v2window = 64 * 1024;
+constexpr int v2window = poolwindow;
 
 // One shown frame's text as the tag stores it: the text encoding (0
 // ISO-8859-1, or the writer's code page; 1 UTF-16 with a byte order mark; 2

@@ -116,6 +116,18 @@ void rawdiscard(rawnewfile *n);
 // crashed. Returns how many it deleted. Never a file another name's.
 int rawsweep(const pathname &path);
 
+// Creates the file path names, which must not exist yet, empty and open for
+// writing raw bytes; path's coding is taken as it is (a name is made, not
+// looked up). Other processes may read it while it is written. Returns
+// rawnone on failure: a name that exists already (rawexists), a folder that
+// refuses a new file (rawreadonly), one that is missing (rawmissing), and on
+// Windows a device's name (rawdevice), which names no file in any folder.
+rawfile rawcreatenew(const pathname &path);
+
+// Deletes the file path names (taken as rawcreatenew takes it). Returns 0,
+// or -1 if the system refuses.
+int rawremove(const pathname &path);
+
 // Why an open of this layer failed, as far as a script can act on it.
 enum rawerror {
     rawmissing,  // no file of that name, or no such folder on the way to it
@@ -123,9 +135,11 @@ enum rawerror {
     rawdevice,   // a device, pipe or console, which rawopenwrite refuses
     rawreadonly, // the file is read-only, or the system denies writing it
     rawheld,     // another program has it open in a way that excludes this one
+    rawexists,   // a file to be made is there already
     rawother     // anything else (a name too long, no text of the code page, ...)
 };
 
-// Returns why the last rawopenread, rawopenwrite or rawcreatebeside of this thread failed;
+// Returns why the last rawopenread, rawopenwrite, rawcreatebeside or rawcreatenew of this
+// thread failed;
 // only meaningful right after the failure, before any other system call.
 rawerror rawlasterror();

@@ -421,6 +421,26 @@ int rawsweep(const pathname &path)
     return removed;
 }
 
+rawfile rawcreatenew(const pathname &path)
+{
+    char copy[PATH_MAX];
+    const char *name = zeroended(path, copy);
+    if (!name)
+        return rawnone;
+    int fd;
+    do
+        fd = filecalls.open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? rawnone : fd;
+}
+
+int rawremove(const pathname &path)
+{
+    char copy[PATH_MAX];
+    const char *name = zeroended(path, copy);
+    return name && filecalls.unlink(name) == 0 ? 0 : -1;
+}
+
 rawerror rawlasterror()
 {
     switch (errno) {
@@ -438,6 +458,8 @@ rawerror rawlasterror()
         return rawreadonly;
     case ETXTBSY:
         return rawheld;
+    case EEXIST:
+        return rawexists;
     default:
         return rawother;
     }

@@ -102,14 +102,15 @@ static wchar_t *widename(const pathname &path, UINT codepage, namebuf &wide)
     return name;
 }
 
-static HANDLE openname(const pathname &path, UINT codepage, DWORD access, DWORD share)
+static HANDLE openname(const pathname &path, UINT codepage, DWORD access, DWORD share,
+                       DWORD disposition = OPEN_EXISTING)
 {
     namebuf wide = {}, full = {};
     HANDLE h = INVALID_HANDLE_VALUE;
     wchar_t *name = widename(path, codepage, wide);
     const wchar_t *opened = name ? longform(name, full) : NULL;
     if (opened)
-        h = CreateFileW(opened, access, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        h = CreateFileW(opened, access, share, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
     DWORD error = GetLastError();
     // Windows says "access denied" for a folder, a read-only file and a file
     // its rights forbid alike; the attributes tell the first two apart
@@ -494,6 +495,32 @@ int rawsweep(const pathname &path)
     return removed;
 }
 
+static UINT codepageof(const pathname &path)
+{
+    return path.coding == pathutf8 ? CP_UTF8 : CP_ACP;
+}
+
+rawfile rawcreatenew(const pathname &path)
+{
+    if (devicename(path)) {
+        SetLastError(ERROR_BAD_FILE_TYPE);
+        return rawnone;
+    }
+    HANDLE h = openname(path, codepageof(path), GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW);
+    return h == INVALID_HANDLE_VALUE ? rawnone : reinterpret_cast<rawfile>(h);
+}
+
+int rawremove(const pathname &path)
+{
+    namebuf wide = {}, full = {};
+    wchar_t *name = widename(path, codepageof(path), wide);
+    const wchar_t *named = name ? longform(name, full) : NULL;
+    bool gone = named && DeleteFileW(named);
+    release(full);
+    release(wide);
+    return gone ? 0 : -1;
+}
+
 rawerror rawlasterror()
 {
     switch (GetLastError()) {
@@ -512,6 +539,9 @@ rawerror rawlasterror()
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
         return rawheld;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return rawexists;
     default:
         return rawother;
     }

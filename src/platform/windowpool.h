@@ -1,0 +1,13 @@
+// windowpool.h - the 64 KiB windows that files are read through, shared by the calls that run at once
+#pragma once
+
+// The bytes of one window.
+constexpr int poolwindow = 64 * 1024;
+
+// Returns a window of poolwindow bytes for this call: one of a few kept for
+// the calls that run at once, else one from the heap; NULL where the heap
+// has none. Never two calls the same window.
+unsigned char *takewindow();
+
+// Gives back a window that takewindow returned (NULL is ignored).
+void givewindow(unsigned char *w);

@@ -144,7 +144,7 @@ void whyreply(char *data)
 {
     unsigned value = threadslot();
     unsigned f = value & ((1u << fieldshift) - 1);
-    if (f > failunswapped)
+    if (f >= sizeof sentences / sizeof sentences[0])
         f = failnone;
     strcpy(data, sentences[f]);
     if (f != failnotgiven)

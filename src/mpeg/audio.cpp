@@ -131,11 +131,11 @@ struct walked {
     int kbps;        // the first frame's bitrate
     bool varied;     // frames of more than one bitrate
     bool estimated;  // stopped at mpegwalkmax, the rest not walked
+    bool cut;        // the last frame is cut short by the end, and not counted
 };
 
 // Walks the frames of the stream whose first frame has header first, from
-// p on, to the end (or mpegwalkmax bytes from p, or limit). A frame cut short
-// by the end counts with the bytes it has.
+// p on, to the end (or mpegwalkmax bytes from p, or limit).
 static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p, int64_t limit,
                  walked *w)
 {
@@ -143,6 +143,7 @@ static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p,
     w->bytes = 0;
     w->varied = false;
     w->estimated = false;
+    w->cut = false;
     w->kbps = 0;
     int64_t stop = p + mpegwalkmax;
     int bitrates = -1;
@@ -158,12 +159,17 @@ static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p,
         int n;
         if (h[0] == 0xFF && mpegreadheader(h, &f) && mpegfollows(first, h) &&
             lengthat(s, p, h, &unpadded, &n)) {
+            // a decoder drops a frame the end cuts short
+            if (p + n > s.end) {
+                w->cut = true;
+                break;
+            }
             if (bitrates < 0) {
                 bitrates = f.bitrate;
                 w->kbps = f.bitrate ? f.bitrate : mpegfreebitrate(f, unpadded);
             }
             w->frames++;
-            w->bytes += p + n <= s.end ? n : s.end - p;
+            w->bytes += n;
             w->varied |= f.bitrate != bitrates;
             p += n;
             continue;
@@ -261,9 +267,13 @@ static void describe(const mpegframe &f, mpegaudio *a)
     a->layer = f.layer;
 }
 
-// The method a LAME header names.
-static int methodoflame(int method)
+// The method a LAME header names; where it names none (ffmpeg's), an Info
+// header's is constant and a Xing header's variable.
+static int methodof(const mpegvbr &v)
 {
+    int method = v.lame ? v.method : lameunknown;
+    if (method == lameunknown)
+        return v.kind == vbrinfo ? methodcbr : methodvbr;
     if (method == lamecbr || method == lamecbr2)
         return methodcbr;
     return method == lameabr || method == lameabr2 ? methodabr : methodvbr;
@@ -295,7 +305,7 @@ static int readaudio(stream &s, int64_t start, mpegaudio *a)
                 samples -= v.delay + v.padding;
             a->samples = samples;
             a->source = v.kind == vbrxing ? fromxing : v.kind == vbrinfo ? frominfo : fromvbri;
-            a->method = v.lame ? methodoflame(v.method) : v.kind == vbrinfo ? methodcbr : methodvbr;
+            a->method = methodof(v);
             int64_t bytes = (v.bytes > 0 ? v.bytes : s.end - p) - n;
             if (a->method == methodcbr) {
                 const unsigned char *h = need(s, audio, mpegheadersize);
@@ -307,12 +317,13 @@ static int readaudio(stream &s, int64_t start, mpegaudio *a)
             a->ms = (samples * 1000 + f.rate / 2) / f.rate;
             return 1;
         }
-        // a header the stream contradicts: its delay still stands at the start
-        if (!v.lame || v.delay >= f.samples * 4)
-            v.delay = 0;
+        // a header the stream contradicts: its delay still stands at the
+        // start, and its padding at an end that no cut took
+        if (!v.lame || v.delay + v.padding >= f.samples * 4)
+            v.delay = v.padding = 0;
     } else {
         v.lame = false;
-        v.delay = 0;
+        v.delay = v.padding = 0;
         v.method = 0;
         v.kind = vbrnone;
     }
@@ -328,10 +339,11 @@ static int readaudio(stream &s, int64_t start, mpegaudio *a)
     if (w.estimated && w.bytes > 0)
         frames = w.frames * (s.end - audio) / (w.at - audio);
     a->frames = frames;
-    a->samples = frames * f.samples - v.delay;
+    bool whole = !w.cut && !w.estimated;
+    a->samples = frames * f.samples - v.delay - (whole ? v.padding : 0);
     a->source = w.estimated ? fromestimate : fromscan;
-    if (v.lame && v.kind != vbrnone)
-        a->method = methodoflame(v.method);
+    if (v.kind != vbrnone)
+        a->method = methodof(v);
     else
         a->method = w.varied ? methodvbr : methodcbr;
     int64_t bytes = w.estimated ? w.bytes * (s.end - audio) / (w.at - audio) : w.bytes;

@@ -42,7 +42,9 @@ constexpr int64_t mpegwalkmax = int64_t(256) << 20;
 // (a frame header where the last frame ends, else the next one that the
 // frame after it follows: junk inside is passed over), up to mpegwalkmax
 // bytes, past which the rest is estimated from the frames walked. A frame
-// cut short by end counts. Returns 1, 0 where no frame is found, or -1
+// cut short by end is dropped, as decoders drop it; a LAME header's delay
+// still counts on a walk, and its padding where the last frame is whole.
+// Returns 1, 0 where no frame is found, or -1
 // where the file cannot be read there. Memory: one window of windowpool.h.
 int readmpegaudio(rawfile f, int64_t start, int64_t end, mpegaudio *a);
 

@@ -62,7 +62,8 @@ int mpeglength(const mpegframe &f, int unpadded)
 
 int mpegfreebitrate(const mpegframe &f, int unpadded)
 {
-    return static_cast<int>(static_cast<int64_t>(unpadded) * f.rate / coefficient(f) / 1000);
+    int64_t per = static_cast<int64_t>(coefficient(f)) * 1000;
+    return static_cast<int>((static_cast<int64_t>(unpadded) * f.rate + per / 2) / per);
 }
 
 void mpeglengths(const mpegframe &f, int *shortest, int *longest)

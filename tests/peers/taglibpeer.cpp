@@ -6,6 +6,7 @@
 //   taglibpeer write23 FILE TITLE ARTIST ALBUM YEAR COMMENT TRACK GENRE
 //   taglibpeer read2 FILE
 //   taglibpeer genres
+//   taglibpeer audio FILE
 //
 // read prints one "field=value" line per field (texts as Latin-1 bytes) or
 // "notag"; write stores an ID3v1 tag only, through TagLib's own save, and
@@ -13,7 +14,8 @@
 // picture, a TXXX, a PRIV and an iTunNORM comment beside, write23 the same
 // as ID3v2.3; read2 prints the ID3v2 tag's fields as TagLib shows them, as
 // UTF-8, or "notag"; genres prints TagLib's genre names, one a line, code 0
-// first.
+// first; audio prints TagLib's reading of the audio, read accurately, as
+// "ms=", "kbps=" and "rate=" lines, or "noaudio".
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +28,18 @@
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
+
+static int readaudio(const char *path)
+{
+    TagLib::MPEG::File file(path, true, TagLib::AudioProperties::Accurate);
+    TagLib::AudioProperties *a = file.isValid() ? file.audioProperties() : nullptr;
+    if (!a) {
+        puts("noaudio");
+        return 0;
+    }
+    printf("ms=%d\nkbps=%d\nrate=%d\n", a->lengthInMilliseconds(), a->bitrate(), a->sampleRate());
+    return 0;
+}
 
 static int readfile(const char *path)
 {
@@ -125,6 +139,8 @@ int main(int argc, char **argv)
 {
     if (argc == 2 && !strcmp(argv[1], "genres"))
         return genres();
+    if (argc == 3 && !strcmp(argv[1], "audio"))
+        return readaudio(argv[2]);
     if (argc == 3 && !strcmp(argv[1], "read"))
         return readfile(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write"))

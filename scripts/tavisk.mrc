@@ -2,14 +2,15 @@
 ; Put tavisk.dll (and tavisk64.dll for 64-bit AdiIRC) beside this script and load it with
 ; its full path: /load -rs "C:\path\to\tavisk.mrc". Needs mIRC 7.0 or later, or AdiIRC.
 ;
-; /np [file]            tells the channel or query what is playing
-; /mp3tag [file]        shows a file's tag as one line
+; /np [file]            tells the channel or query what is playing, with its length and bitrate
+; /mp3tag [file]        shows a file's tag as one line, with its length and bitrate
+; /mp3cover [file]      shows a file's front cover in a picture window, beside its tag
 ; /mp3retag file|title|artist|year|track|genre|comment    writes a whole tag
 ;                       (the ID3v2 tag players show too, where the file has one); a genre
 ;                       not in the table goes into the ID3v2 tag as it is
 ; /mp3field file|field|value       sets one field of one file, keeping the others
 ; /mp3folder folder|field|value    sets one field on every MP3 of a folder
-; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavretag, /tavsetfield, /tavfolder) for scripts whose
+; Each has a tav-prefixed twin (/tavnp, /tavtag, /tavcover, /tavretag, /tavsetfield, /tavfolder) for scripts whose
 ; own /np clashes. Values from tags and arguments are assigned with set -ln, which never
 ; does arithmetic on them ("4 + 20" stays "4 + 20") and takes commas as they are.
 
@@ -100,6 +101,19 @@ alias -l tavread {
   if ($chr(1) isin %tag) return %tag
 }
 
+; $tavaudio(file) - the audio's length as m:ss (h:mm:ss from an hour on) and its bitrate,
+; as "9:22, 320 kbps"; $null where the file holds no MPEG audio. The length is what a
+; gapless player plays, which can differ from $sound's by the encoder's few milliseconds
+alias -l tavaudio {
+  set -ln %a $tavisk(mp3info,$1)
+  if ($chr(1) !isin %a) return
+  set -ln %s $int($calc($gettok(%a,1,1) / 1000))
+  set -ln %m $int($calc(%s / 60))
+  set -ln %length $int($calc(%m % 60)) $+ : $+ $right(0 $+ $calc(%s % 60),2)
+  if (%m >= 60) set -ln %length $int($calc(%m / 60)) $+ : $+ $right(0 $+ %length,5)
+  return %length $+ $chr(44) $gettok(%a,2,1) kbps
+}
+
 ; /tavtag [file] - shows the tag of a file as one readable line
 alias tavtag {
   if (!$tavready) return
@@ -125,6 +139,8 @@ alias tavtag {
   ; Unknown is what a tag without a genre shows
   if ($tavfield(%tag,4) != $null) && ($tavfield(%tag,4) != Unknown) set -ln %line %line $+ $chr(44) $tavfield(%tag,4)
   if ($tavfield(%tag,7) != $null) set -ln %line %line $+ : $tavfield(%tag,7)
+  set -ln %audio $tavaudio(%f)
+  if (%audio != $null) set -ln %line %line $+([,%audio,])
   ; $+() joins the brackets as text: [ ] alone in a line is the client's evaluation bracket
   echo -a * $nopath(%f) $+ : %line $+([,$gettok(%tag,8,1),])
 }
@@ -363,14 +379,53 @@ alias tavnp {
   if (%artist == $null) set -ln %line is listening to %title
   else set -ln %line is listening to %artist - %title
   if (%album != $null) set -ln %line %line (from %album $+ )
+  set -ln %audio $tavaudio(%f)
+  if (%audio != $null) set -ln %line %line $+([,%audio,])
   describe $active %line
 }
 alias np tavnp $1-
+
+; /tavcover [file] - the front cover of a file in a picture window, its tag and length
+; below it. tavisk writes the picture to a file of its own beside this script, which the
+; window removes when it closes; a file of that name that is there already is never
+; written over
+alias tavcover {
+  if (!$tavready) return
+  if ($1 != $null) set -ln %f $1-
+  else set -ln %f $tavchoose(mp3cover)
+  if (%f == $null) return
+  set -ln %f $tavpath(%f,mp3cover)
+  if (%f == $null) return
+  if ($window(@tavisk.cover)) window -c @tavisk.cover
+  set -ln %base $scriptdir $+ tavisk-cover- $+ $ticks
+  set -ln %pic $tavisk(mp3pic,%f $+ $chr(1) $+ %base)
+  if ($chr(1) !isin %pic) {
+    if ($tavwhycode == nopicture) echo -a * mp3cover: $nopath(%f) has no picture
+    else echo -a * mp3cover: no picture of $nopath(%f) $+ : $tavwhy
+    return
+  }
+  set %tavisk.cover $gettok(%pic,1,1)
+  set -ln %tag $tavread(%f)
+  set -ln %line $tavfield(%tag,2) - $tavfield(%tag,1)
+  set -ln %audio $tavaudio(%f)
+  window -pdk0 +t @tavisk.cover -1 -1 320 372
+  titlebar @tavisk.cover $nopath(%f)
+  drawpic -s @tavisk.cover 0 0 320 320 $qt(%tavisk.cover)
+  drawtext -p @tavisk.cover 1 Tahoma 12 4 326 %line
+  if (%audio != $null) drawtext -p @tavisk.cover 1 Tahoma 12 4 346 %audio
+}
+alias mp3cover tavcover $1-
+
+on *:CLOSE:@tavisk.cover: {
+  if (%tavisk.cover != $null) && ($isfile(%tavisk.cover)) .remove $qt(%tavisk.cover)
+  unset %tavisk.cover
+}
 
 menu channel,query {
   tavisk
   .Now playing:tavnp
   .Show tag:tavtag
+  .Show cover:tavcover
   .Retag...:tavretagask
   .Set one field...:tavsetfield $$?="file|field|value"
 }

@@ -15,7 +15,8 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"
 findings=build/fuzz/findings
 mkdir -p "$findings"
-for target in setfuzz:10240 readfuzz:4096 tagsfuzz:140000 rewritefuzz:8192; do
+for target in setfuzz:10240 readfuzz:4096 tagsfuzz:140000 rewritefuzz:8192 infofuzz:65536 \
+              picfuzz:70000; do
   name=${target%%:*}
   maxlen=${target##*:}
   corpus="$work/$name"

@@ -303,9 +303,10 @@ int v2findpicture(rawfile f, v2picture *p)
             int n = takeheader(s, first, sizeof first);
             framed = v2findframes(&sh, first, n);
             framed = framed && seekstored(s, v2headersize, false);
-            unsigned char skip[64];
-            framed = framed && takeheader(s, skip, static_cast<int>(sh.framesat - v2headersize)) ==
-                                   sh.framesat - v2headersize;
+            // an extended header of any size is passed over as it is undone
+            content all = {s.tagend, sh.framesat - v2headersize};
+            while (framed && all.count > 0)
+                framed = takebyte(s, all) >= 0;
         } else {
             framed = v2findframes(&sh, s.w, s.n);
             firstwindow w = {s.w, s.n};

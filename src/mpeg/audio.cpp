@@ -147,6 +147,12 @@ static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p,
     w->kbps = 0;
     int64_t stop = p + mpegwalkmax;
     int bitrates = -1;
+    // A frame's length follows from its header's third byte alone once the stream's
+    // version, layer and rate are known: bitrate, rate and padding, the private bit
+    // aside. Looked up, a frame costs a few comparisons.
+    short lengths[128];
+    for (short &n : lengths)
+        n = -1;
     while (p + mpegheadersize <= s.end && p < limit) {
         if (p >= stop) {
             w->estimated = true;
@@ -155,22 +161,31 @@ static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p,
         const unsigned char *h = need(s, p, mpegheadersize);
         if (!h)
             break;
-        mpegframe f;
-        int n;
-        if (h[0] == 0xFF && mpegreadheader(h, &f) && mpegfollows(first, h) &&
-            lengthat(s, p, h, &unpadded, &n)) {
+        int key = h[2] >> 1;
+        if (h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && mpegfollows(first, h) && lengths[key] != 0) {
+            if (lengths[key] < 0) {
+                mpegframe f;
+                int n = 0;
+                bool frame = mpegreadheader(h, &f) && lengthat(s, p, h, &unpadded, &n);
+                lengths[key] = static_cast<short>(frame ? n : 0);
+                if (!frame)
+                    continue;
+            }
+            int n = lengths[key];
             // a decoder drops a frame the end cuts short
             if (p + n > s.end) {
                 w->cut = true;
                 break;
             }
             if (bitrates < 0) {
-                bitrates = f.bitrate;
+                mpegframe f;
+                mpegreadheader(h, &f);
+                bitrates = h[2] >> 4;
                 w->kbps = f.bitrate ? f.bitrate : mpegfreebitrate(f, unpadded);
             }
             w->frames++;
             w->bytes += n;
-            w->varied |= f.bitrate != bitrates;
+            w->varied |= (h[2] >> 4) != bitrates;
             p += n;
             continue;
         }
@@ -219,7 +234,6 @@ static bool bornout(stream &s, const mpegvbr &v, const mpegframe &f, int64_t p, 
     memcpy(first, h, mpegheadersize);
     int64_t windowend = s.from + s.n;
     mpegframe g;
-    int kbps = 0;
     while (at + mpegheadersize <= windowend) {
         h = s.w + (at - s.from);
         int unpadded = 0, length = 0;
@@ -228,18 +242,16 @@ static bool bornout(stream &s, const mpegvbr &v, const mpegframe &f, int64_t p, 
         length = mpeglength(g, unpadded);
         if (at + length > windowend)
             break;
-        kbps = kbps ? kbps : g.bitrate;
         frames++;
         at += length;
     }
     if (frames == 0)
         return false;
     if (v.kind == vbrinfo) {
-        // a constant rate's frames are its bytes over the mean frame length
-        double mean = (f.layer == 3 && f.version != mpeg1 ? 72.0 : f.layer == 1 ? 48.0 : 144.0) *
-                      kbps * 1000 / f.rate;
+        // a constant rate's frames are its bytes over the mean frame of the first window
+        double mean = static_cast<double>(at - (p + n)) / frames;
         double expected = (span - n) / mean;
-        return v.frames >= expected - 2 - expected / 1000 && v.frames <= expected + 2 + expected / 1000;
+        return v.frames >= expected - 2 - expected / 500 && v.frames <= expected + 2 + expected / 500;
     }
     if (!v.hastoc)
         return true;

@@ -175,7 +175,7 @@ class picturetest(unittest.TestCase):
             out = winedll.run([":usage", "mp3pic %s\x01%s" % (native(path), native(base)),
                                ":usage"])
             usage = [l for l in out if l.startswith(":usage")]
-            private = [int(l.split()[-1]) for l in usage]
+            private = [int(l.split("private=")[1]) for l in usage]
             self.assertLess(private[1] - private[0], 2 << 20, usage)
             fields = winedll.replies(out)[0].fields()
         self.assertEqual(str(16 << 20).encode(), fields[2])

@@ -22,8 +22,15 @@ setUpModule, tearDownModule = winedll.start, winedll.stop
 class docstest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tavisk-docs-")
-        for name in ("song.mp3", "other song.mp3", "tagged.mp3", "blue.mp3"):
+        for name in ("song.mp3", "other song.mp3", "tagged.mp3", "blue.mp3", "cover.mp3"):
             winedll.makemp3(os.path.join(self.dir, name))
+        with open(os.path.join(self.dir, "notes.txt"), "w") as f:
+            f.write("not audio\n")
+        # the guide's file with a front cover of 2048 bytes
+        tags = mutagen.id3.ID3()
+        tags.add(mutagen.id3.APIC(encoding=0, mime="image/jpeg", type=3, desc="",
+                                  data=b"\xff\xd8\xff\xe0" + bytes(2044)))
+        tags.save(os.path.join(self.dir, "cover.mp3"), v2_version=3)
         # the guide's files with an ID3v2 tag, as mutagen writes one, without an ID3v1
         # block: the one of the first edit, and the one of the save section
         for name, title, genre, track in (("blue.mp3", "Blue in Green", "Jazz", "3"),
@@ -43,7 +50,7 @@ class docstest(unittest.TestCase):
 
     def local(self, text):
         """The README's C:\\music\\ paths, pointed at this test's files."""
-        return re.sub(r"C:\\music\\", lambda m: winpath(self.dir) + "\\\\", text)
+        return re.sub(r"C:\\music\\", lambda m: winpath(self.dir) + "\\", text)
 
     def test_readmeexamples(self):
         with open(os.path.join(ROOT, "README.md")) as f:
@@ -55,8 +62,9 @@ class docstest(unittest.TestCase):
             if r.group(1).startswith("/dll -u"):
                 lines += [":unloaddll 0", ":free", ":open", ":loaddll"]
             else:
-                lines.append(self.local("%s %s" % (r.group(2), r.group(3))))
-                want = r.group(4).replace("^A", "\x01")
+                # a call's ^A is the byte $chr(1) that a script joins in with $+
+                lines.append(self.local("%s %s" % (r.group(2), r.group(3))).replace("^A", "\\x{01}"))
+                want = self.local(r.group(4)).replace("^A", "\x01")
                 # the information line names the DLL that answers: tavisk64.dll too
                 want = re.sub(r"^tavisk\.dll ", os.path.basename(winedll.DLL) + " ", want)
                 wanted.append((r.group(1), want.encode()))

@@ -34,8 +34,11 @@ int main(int argc, char **argv)
         static const struct {
             const char *name;
             void (*run)(char *data, textmode mode);
-        } commands[] = {{"mp3read", readcommand}, {"mp3set", setcommand}, {"mp3tags", tagscommand},
-                        {"mp3info", infocommand}, {"mp3pic", piccommand}};
+        } commands[] = {{"mp3read", readcommand},
+                        {"mp3set", setcommand},
+                        {"mp3tags", tagscommand},
+                        {"mp3info", infocommand},
+                        {"mp3pic", piccommand}};
         void (*run)(char *, textmode) = NULL;
         for (const auto &c : commands)
             if (!strcmp(line, c.name))

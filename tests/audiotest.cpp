@@ -11,7 +11,8 @@
 #include "mpeg/frameheader.h"
 #include "scratchfile.h"
 
-namespace {
+namespace
+{
 
 struct headercase {
     const char *name;
@@ -27,7 +28,9 @@ const headercase headercases[] = {
     {"mpeg1layer1", {0xFF, 0xFF, 0x90, 0x00}, mpeg1, 1, 288, 44100, 384, 312},
     {"freeformat", {0xFF, 0xFB, 0x00, 0x00}, mpeg1, 3, 0, 44100, 1152, 0},
 };
-class headertest : public testing::TestWithParam<headercase> {};
+class headertest : public testing::TestWithParam<headercase>
+{
+};
 TEST_P(headertest, decodes)
 {
     const headercase &c = GetParam();

@@ -8,20 +8,6 @@
 #include "failure.h"
 #include "readcmd.h"
 
-// Puts the number n (n >= 0), then the separator; returns the end.
-static char *putnumber(char *out, int64_t n)
-{
-    char digits[24];
-    int k = 0;
-    do
-        digits[k++] = static_cast<char>('0' + n % 10);
-    while ((n /= 10) > 0);
-    while (k > 0)
-        *out++ = digits[--k];
-    *out++ = fieldseparator;
-    return out;
-}
-
 static char *putword(char *out, const char *word)
 {
     size_t n = strlen(word);
@@ -49,9 +35,12 @@ void infocommand(char *data, textmode mode)
     }
     // the path in data has been used; the reply goes over it
     char codec[24];
-    char *out = putnumber(data, a.ms);
-    out = putnumber(out, a.kbps);
-    out = putnumber(out, a.rate);
+    const int64_t numbers[] = {a.ms, a.kbps, a.rate};
+    char *out = data;
+    for (int64_t n : numbers) {
+        out = putcount(out, n);
+        *out++ = fieldseparator;
+    }
     out = putword(out, mpegmodename(a.mode));
     out = putword(out, mpegmethodname(a.method));
     out = putword(out, mpegcodecname(a.version, a.layer, codec));

@@ -15,18 +15,6 @@ static char *put(char *out, const char *text, size_t n)
     return out + n;
 }
 
-static char *putnumber(char *out, int64_t n)
-{
-    char digits[24];
-    int k = 0;
-    do
-        digits[k++] = static_cast<char>('0' + n % 10);
-    while ((n /= 10) > 0);
-    while (k > 0)
-        *out++ = digits[--k];
-    return out;
-}
-
 // Makes the picture's file, named, and copies p into it. Returns true, or
 // false with the reason noted and nothing of the file left.
 static bool writepicture(rawfile from, const v2picture &p, const pathname &name, int64_t *size)
@@ -91,8 +79,8 @@ void piccommand(char *data, textmode mode)
     for (const char *c = p.mime; *c; c++)
         *out++ = *c >= 0x20 && *c < 0x7F ? *c : '?';
     *out++ = fieldseparator;
-    out = putnumber(out, size);
+    out = putcount(out, size);
     *out++ = fieldseparator;
-    out = putnumber(out, p.type);
+    out = putcount(out, p.type);
     *out = 0;
 }

@@ -56,6 +56,18 @@ static char *putfield(char *out, const char *field, textmode mode)
     return end;
 }
 
+char *putcount(char *out, int64_t n)
+{
+    char digits[24];
+    int k = 0;
+    do
+        digits[k++] = static_cast<char>('0' + n % 10);
+    while ((n /= 10) > 0);
+    while (k > 0)
+        *out++ = digits[--k];
+    return out;
+}
+
 char *puttrack(char *out, unsigned char track)
 {
     if (track == 0)

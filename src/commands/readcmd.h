@@ -1,11 +1,16 @@
 // readcmd.h - the read command: a file's tag as one line of seven fields
 #pragma once
 
+#include <stdint.h>
+
 #include "../tag/taginfo.h"
 #include "../text/clienttext.h"
 
 // The byte between two fields of the read command's reply.
 constexpr char fieldseparator = 0x01;
+
+// Puts the number n (n >= 0) in decimal digits at out; returns the end.
+char *putcount(char *out, int64_t n);
 
 // Takes the text in data as a path (see pathof), from a client speaking as mode
 // says, and writes over it either the file's tag as title, artist, album,

@@ -11,6 +11,11 @@ constexpr int v2headersize = 10;
 constexpr unsigned char v2unsyncflag = 0x80, v2extendedflag = 0x40, v2experimentalflag = 0x20,
                         v2footerflag = 0x10;
 
+// Flags of a frame, v2.3 and v2.4, as the two bytes read big-endian.
+constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x0020;
+constexpr unsigned v4grouped = 0x0040, v4compressed = 0x0008, v4encrypted = 0x0004,
+                   v4unsync = 0x0002, v4lengthfield = 0x0001;
+
 // What a tag's header and its first frames decide, once for the tag.
 struct v2shape {
     int major;           // 2, 3 or 4

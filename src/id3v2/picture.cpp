@@ -7,11 +7,6 @@
 #include "frames.h"
 #include "numbers.h"
 
-// Flags of a frame, v2.3 and v2.4, as the two bytes read big-endian.
-constexpr unsigned v3compressed = 0x0080, v3encrypted = 0x0040, v3grouped = 0x0020;
-constexpr unsigned v4grouped = 0x0040, v4compressed = 0x0008, v4encrypted = 0x0004,
-                   v4unsync = 0x0002, v4lengthfield = 0x0001;
-
 // The tag's bytes in order, through one window, undone from
 // unsynchronisation where undo says; the stored bytes up to rawend.
 struct tagstream {

@@ -19,11 +19,11 @@ struct v2picture {
     unsigned char head[v2picturehead]; // the picture's first bytes
     int headn;
     // where its bytes begin in the file, and how they are stored there
-    int64_t at;      // the file offset of the first stored byte
-    int64_t count;   // the picture's bytes, where the stored form counts them (else -1)
-    int64_t rawend;  // the file offset where the stored bytes end at the latest
-    bool undo;       // every 0x00 after a 0xFF goes (unsynchronisation)
-    bool afterff;    // the stored byte before at was a 0xFF
+    int64_t at;     // the file offset of the first stored byte
+    int64_t count;  // the picture's bytes, where the stored form counts them (else -1)
+    int64_t rawend; // the file offset where the stored bytes end at the latest
+    bool undo;      // every 0x00 after a 0xFF goes (unsynchronisation)
+    bool afterff;   // the stored byte before at was a 0xFF
 };
 
 // Finds in the ID3v2 tag at the start of f, just opened, the first

@@ -14,7 +14,7 @@ constexpr unsigned char v4crcflag = 0x20;
 // Flags of a frame, the two bytes big-endian: those each version defines,
 // and those that make a frame's bytes other than its content.
 constexpr unsigned v3known = 0xE0E0, v3packed = 0x00E0;
-constexpr unsigned v4known = 0x704F, v4packed = 0x004C, v4unsync = 0x0002;
+constexpr unsigned v4known = 0x704F, v4packed = 0x004C;
 
 constexpr int frameheadersize = 10;
 constexpr int languagesize = 3;

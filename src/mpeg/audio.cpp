@@ -126,12 +126,12 @@ static int64_t findframe(stream &s, int64_t from, int64_t limit, const unsigned 
 // What a walk counts.
 struct walked {
     int64_t frames;
-    int64_t bytes;   // the frames' bytes
-    int64_t at;      // where it stopped
-    int kbps;        // the first frame's bitrate
-    bool varied;     // frames of more than one bitrate
-    bool estimated;  // stopped at mpegwalkmax, the rest not walked
-    bool cut;        // the last frame is cut short by the end, and not counted
+    int64_t bytes;  // the frames' bytes
+    int64_t at;     // where it stopped
+    int kbps;       // the first frame's bitrate
+    bool varied;    // frames of more than one bitrate
+    bool estimated; // stopped at mpegwalkmax, the rest not walked
+    bool cut;       // the last frame is cut short by the end, and not counted
 };
 
 // Walks the frames of the stream whose first frame has header first, from
@@ -251,7 +251,8 @@ static bool bornout(stream &s, const mpegvbr &v, const mpegframe &f, int64_t p, 
         // a constant rate's frames are its bytes over the mean frame of the first window
         double mean = static_cast<double>(at - (p + n)) / frames;
         double expected = (span - n) / mean;
-        return v.frames >= expected - 2 - expected / 500 && v.frames <= expected + 2 + expected / 500;
+        return v.frames >= expected - 2 - expected / 500 &&
+               v.frames <= expected + 2 + expected / 500;
     }
     if (!v.hastoc)
         return true;

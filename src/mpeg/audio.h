@@ -13,15 +13,15 @@ enum mpegmethod { methodcbr, methodvbr, methodabr };
 enum mpegsource { fromxing, frominfo, fromvbri, fromscan, fromestimate };
 
 struct mpegaudio {
-    int64_t ms;  // the length as a gapless player plays it, rounded to the millisecond
-    int kbps;    // the nominal bitrate of a constant one, else the audio's bytes over its length
-    int rate;    // Hz, the first frame's
-    int mode;    // mpegmode, the first frame's
-    int version; // mpegversion
-    int layer;   // 1, 2 or 3
-    int method;  // mpegmethod
-    int source;  // mpegsource
-    int64_t frames;  // the audio frames counted or taken from the header
+    int64_t ms;     // the length as a gapless player plays it, rounded to the millisecond
+    int kbps;       // the nominal bitrate of a constant one, else the audio's bytes over its length
+    int rate;       // Hz, the first frame's
+    int mode;       // mpegmode, the first frame's
+    int version;    // mpegversion
+    int layer;      // 1, 2 or 3
+    int method;     // mpegmethod
+    int source;     // mpegsource
+    int64_t frames; // the audio frames counted or taken from the header
     int64_t samples; // the samples played: frames' less the encoder's delay and padding
 };
 

@@ -59,15 +59,15 @@ enum lamemethod { lameunknown = 0, lamecbr = 1, lameabr = 2, lamecbr2 = 8, lamea
 
 // What the first frame's header says of the stream.
 struct mpegvbr {
-    int kind;              // mpegvbrkind
-    int64_t frames;        // the audio frames after it; -1 where not given
-    int64_t bytes;         // the bytes of the stream, its own frame too; -1 where not given
-    bool hastoc;           // toc holds Xing's table: the byte at each percent of the length, in 256ths
+    int kind;       // mpegvbrkind
+    int64_t frames; // the audio frames after it; -1 where not given
+    int64_t bytes;  // the bytes of the stream, its own frame too; -1 where not given
+    bool hastoc;    // toc holds Xing's table: the byte at each percent of the length, in 256ths
     unsigned char toc[100];
-    bool lame;      // LAME's extension (which ffmpeg writes too): method, delay and padding
-    int method;     // lamemethod (3 to 6 are LAME's VBR kinds)
-    int delay;      // the encoder's samples before the audio, LAME's
-    int padding;    // and after it
+    bool lame;   // LAME's extension (which ffmpeg writes too): method, delay and padding
+    int method;  // lamemethod (3 to 6 are LAME's VBR kinds)
+    int delay;   // the encoder's samples before the audio, LAME's
+    int padding; // and after it
 };
 
 // Reads the header the first frame f holds, from the n bytes at b (the

@@ -1,4 +1,4 @@
-// windowpool.h - the 64 KiB windows that files are read through, shared by the calls that run at once
+// windowpool.h - the 64 KiB windows files are read through, shared by the calls at once
 #pragma once
 
 // The bytes of one window.

@@ -46,7 +46,8 @@
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
 //   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
 //   :unlock
-//   :random SEED N [FILE] N random lines of up to 899 bytes to mp3set, mp3read and mp3tags,
+//   :random SEED N [FILE] N random lines of up to 899 bytes to mp3set, mp3read, mp3tags,
+//                         mp3info and mp3pic,
 //                         some naming FILE
 //   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 23) the command
 //                         LINE and the reply WANT it must give (escaped alike);

@@ -1,6 +1,8 @@
 // audiotest.cpp - frame headers, where the audio lies between the tags, and what a length costs
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 #include "commands/infocmd.h"
 #include "faultseam.h"
 #include "files/mp3layout.h"
+#include "mpeg/audio.h"
 #include "mpeg/frameheader.h"
 #include "scratchfile.h"
 
@@ -157,6 +160,28 @@ TEST(audiotest, junkbeforeandinsideisskipped)
     junk[100] = '\xFF'; // a sync byte that no frame follows
     scratchfile f(v2tag(50) + junk + frames(500) + junk + frames(500));
     EXPECT_EQ("26122|128|44100|Stereo|CBR|MPEG-1 Layer III|scan", info(f));
+}
+
+TEST(audiotest, astreamtoolongtowalkisestimated)
+{
+    // past mpegwalkmax bytes of frames the rest is estimated from what was walked
+    int64_t frames = (mpegwalkmax + (16 << 20)) / 417;
+    std::string chunk = ::frames(1000);
+    scratchfile f("");
+    FILE *out = fopen(f.path(), "wb");
+    ASSERT_TRUE(out);
+    for (int64_t n = 0; n < frames; n += 1000)
+        fwrite(chunk.data(), 1, chunk.size(), out);
+    fclose(out);
+    int64_t written = (frames + 999) / 1000 * 1000;
+    long read = 0;
+    countreads(&read);
+    std::string reply = info(f);
+    clearfaults();
+    EXPECT_EQ("|128|44100|Stereo|CBR|MPEG-1 Layer III|estimate",
+              reply.substr(reply.find('|')));
+    EXPECT_NEAR(written * 1152 * 1000.0 / 44100, atof(reply.c_str()), 1000);
+    EXPECT_LT(read, mpegwalkmax + (1 << 20));
 }
 
 TEST(audiotest, noaudio)

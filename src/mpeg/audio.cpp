@@ -192,9 +192,12 @@ static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p,
         // junk inside the stream: on at the next frame that the one after follows
         unsigned char header[mpegheadersize];
         int length;
-        int64_t q = findframe(s, p + 1, s.end, first, header, &unpadded, &length);
-        if (q < 0)
+        int64_t q = findframe(s, p + 1, stop, first, header, &unpadded, &length);
+        if (q < 0) {
+            // junk to the walk's bound, with more of the file after it
+            w->estimated = !s.failed && stop < s.end && w->frames > 0;
             break;
+        }
         p = q;
     }
     w->at = p;

@@ -178,8 +178,7 @@ TEST(audiotest, astreamtoolongtowalkisestimated)
     countreads(&read);
     std::string reply = info(f);
     clearfaults();
-    EXPECT_EQ("|128|44100|Stereo|CBR|MPEG-1 Layer III|estimate",
-              reply.substr(reply.find('|')));
+    EXPECT_EQ("|128|44100|Stereo|CBR|MPEG-1 Layer III|estimate", reply.substr(reply.find('|')));
     EXPECT_NEAR(written * 1152 * 1000.0 / 44100, atof(reply.c_str()), 1000);
     EXPECT_LT(read, mpegwalkmax + (1 << 20));
 }

@@ -183,6 +183,18 @@ TEST(audiotest, astreamtoolongtowalkisestimated)
     EXPECT_LT(read, mpegwalkmax + (1 << 20));
 }
 
+TEST(audiotest, freeformatframesarewalked)
+{
+    // no bitrate in the header: the distance to the next frame tells it, 1000 bytes here
+    std::string frame(1000, '\x33');
+    memcpy(&frame[0], "\xFF\xFB\x00\x00", 4);
+    std::string audio;
+    for (int i = 0; i < 300; i++)
+        audio += frame;
+    scratchfile f(audio);
+    EXPECT_EQ("7837|306|44100|Stereo|CBR|MPEG-1 Layer III|scan", info(f));
+}
+
 TEST(audiotest, noaudio)
 {
     scratchfile none(v2tag(5000) + std::string(100000, 'a') + block());

@@ -340,7 +340,7 @@ TEST(setcommand, clearforgetsthependingtagsothatnoeditleaksintothenext)
     EXPECT_EQ(0u, pendingkept);
     EXPECT_EQ(std::string(sizeof pendingtag, '\0'),
               std::string(reinterpret_cast<const char *>(&pendingtag), sizeof pendingtag));
-    for (const fulltext &f : pendingfull)
+    for (const fulltext &f : modulepending.full)
         EXPECT_EQ(0, f.length);
     EXPECT_EQ("E:ITEMS_NOT_SET", setreply(std::string("set ") + loaded.path()));
     // the fields given after it make a tag of their own, with the file's album

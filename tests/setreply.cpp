@@ -16,7 +16,7 @@ std::string setreply(const std::string &line, textmode mode)
 void freshmodule()
 {
     memset(&pendingtag, 0, sizeof pendingtag);
-    memset(pendingfull, 0, sizeof pendingfull);
+    memset(modulepending.full, 0, sizeof modulepending.full);
     pendinggiven = 0;
     pendingkept = 0;
 }

@@ -5,10 +5,10 @@
 
 #include "../platform/taglock.h"
 
-taginfo pendingtag;
-unsigned pendinggiven;
-fulltext pendingfull[v2fieldcount];
-unsigned pendingkept;
+pendingfields modulepending;
+taginfo &pendingtag = modulepending.tag;
+unsigned &pendinggiven = modulepending.given;
+unsigned &pendingkept = modulepending.kept;
 
 void lockpending()
 {
@@ -20,15 +20,20 @@ void unlockpending()
     unlocktag();
 }
 
-void copypending(taginfo &tag, unsigned &given, unsigned &kept, fulltext *full)
+void copypending(pendingfields &to, const pendingfields *from)
 {
-    locktag();
-    tag = pendingtag;
-    given = pendinggiven;
-    kept = pendingkept;
-    for (int k = 0; full && k < v2fieldcount; k++) {
-        full[k].length = pendingfull[k].length;
-        memcpy(full[k].text, pendingfull[k].text, pendingfull[k].length);
+    bool module = from == NULL;
+    if (module) {
+        locktag();
+        from = &modulepending;
     }
-    unlocktag();
+    to.tag = from->tag;
+    to.given = from->given;
+    to.kept = from->kept;
+    for (int k = 0; k < v2fieldcount; k++) {
+        to.full[k].length = from->full[k].length;
+        memcpy(to.full[k].text, from->full[k].text, from->full[k].length);
+    }
+    if (module)
+        unlocktag();
 }

@@ -5,29 +5,39 @@
 #include "../id3v2/reader.h"
 #include "../tag/taginfo.h"
 
-// The tag being assembled, and which of its fields were given, as marks of
-// givenfield. All zero when the module is loaded; each field command
-// replaces one field, and "clear" and "load" replace them all. Every
-// command takes or changes them whole under lockpending, whatever thread
-// calls. They are one per module, so two scripts that fill fields at the
-// same time still mix their fields.
-extern taginfo pendingtag;
-extern unsigned pendinggiven;
-
 // Each field's whole value for the ID3v2 tag, by v2field, as UTF-8: the
 // text a field command was sent (not cut to the block's width), the track
 // as a number, the genre's name or text; length 0 for a field emptied with
-// "NULL" (and a genre code without a name). Kept with the pending tag.
+// "NULL" (and a genre code without a name).
 constexpr int fulltextmax = 2048;
 struct fulltext {
     int length;
     char text[fulltextmax];
 };
-extern fulltext pendingfull[v2fieldcount];
 
-// The given marks of the fields whose ID3v2 frames "save" leaves as they
-// are: every field after a load, until a field command gives it anew.
-extern unsigned pendingkept;
+// A tag being assembled: the block's fields, which of them were given (as
+// marks of givenfield), which of them "save" leaves as the ID3v2 frames
+// have them (every field after a load, until a field command gives it
+// anew), and each field's whole value.
+struct pendingfields {
+    taginfo tag;
+    unsigned given;
+    unsigned kept;
+    fulltext full[v2fieldcount];
+};
+
+// The module's own, which mp3set fills: all zero when the module is loaded;
+// each field command replaces one field, and "clear" and "load" replace
+// them all. Every command takes or changes it whole under lockpending,
+// whatever thread calls. It is one per module, so two scripts that fill
+// fields at the same time mix their fields (mp3edit keeps its own for one
+// call: see editcmd.h).
+extern pendingfields modulepending;
+
+// Its parts by the names the set command gives them.
+extern taginfo &pendingtag;
+extern unsigned &pendinggiven;
+extern unsigned &pendingkept;
 
 enum givenfield {
     giventitle = 1,
@@ -51,7 +61,7 @@ constexpr unsigned givenof[v2fieldcount] = {giventitle, givenartist, givenalbum,
 void lockpending();
 void unlockpending();
 
-// The pending tag as one command takes it, whole, under the lock: the tag
-// and its marks, and where full is not NULL each field's whole value (its
-// bytes alone: the fields hold 14 KB, a title a few dozen).
-void copypending(taginfo &tag, unsigned &given, unsigned &kept, fulltext *full);
+// Copies the fields of from into to, whole: the module's under the lock
+// (from NULL), else as they are; each whole value's bytes alone (the fields
+// hold 14 KB, a title a few dozen).
+void copypending(pendingfields &to, const pendingfields *from);

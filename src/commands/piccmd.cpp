@@ -33,29 +33,12 @@ static bool writepicture(rawfile from, const v2picture &p, const pathname &name,
     return false;
 }
 
-void piccommand(char *data, textmode mode)
+// The picture's file from the path, the picture's name and what the frame says.
+static void writeandreply(char *data, rawfile f, const pathname &base, int baselength)
 {
-    notefailure(failnone); // a success leaves no failure for why to tell
-    char *separator = strchr(data, fieldseparator);
-    if (separator)
-        *separator = 0;
-    pathname base = separator ? pathof(separator + 1, mode) : pathname{"", 0, pathcodepage};
-    int baselength = base.length == pathtozero ? static_cast<int>(strlen(base.bytes)) : base.length;
-    if (baselength == 0 || baselength > picnamemax) {
-        notefailure(failpicturename);
-        strcpy(data, "E:FAILURE");
-        return;
-    }
-    rawfile f = rawopenread(pathof(data, mode));
-    if (f == rawnone) {
-        notereadfailure(tagunopened);
-        strcpy(data, "E:NO_PICTURE");
-        return;
-    }
     v2picture p;
     int found = v2findpicture(f, &p);
     if (found <= 0) {
-        rawclose(f);
         notefailure(found < 0 ? failfileunread : failnopicture);
         strcpy(data, "E:NO_PICTURE");
         return;
@@ -65,9 +48,7 @@ void piccommand(char *data, textmode mode)
     memcpy(name, base.bytes, baselength);
     strcpy(name + baselength, extension);
     int64_t size = 0;
-    bool written = writepicture(f, p, {name, pathtozero, base.coding}, &size);
-    rawclose(f);
-    if (!written) {
+    if (!writepicture(f, p, {name, pathtozero, base.coding}, &size)) {
         strcpy(data, "E:FAILURE");
         return;
     }
@@ -83,4 +64,42 @@ void piccommand(char *data, textmode mode)
     *out++ = fieldseparator;
     out = putcount(out, p.type);
     *out = 0;
+}
+
+void piccommand(char *data, textmode mode)
+{
+    notefailure(failnone); // a success leaves no failure for why to tell
+    char *separator = strchr(data, fieldseparator);
+    pathname base = separator ? pathof(separator + 1, mode) : pathname{"", 0, pathcodepage};
+    int baselength = base.length == pathtozero ? static_cast<int>(strlen(base.bytes)) : base.length;
+    if (baselength == 0 || baselength > picnamemax) {
+        notefailure(failpicturename);
+        strcpy(data, "E:FAILURE");
+        return;
+    }
+    // the MP3 file's path ends at the separator: a copy with its own end, as
+    // data past the reply is never written
+    size_t n = static_cast<size_t>(separator - data);
+    char *path = static_cast<char *>(malloc(n + 1));
+    char copy[picnamemax + 1];
+    if (!path) {
+        notefailure(failnomemory);
+        strcpy(data, "E:FAILURE");
+        return;
+    }
+    memcpy(path, data, n);
+    path[n] = 0;
+    memcpy(copy, base.bytes, baselength);
+    copy[baselength] = 0;
+    base.bytes = copy;
+    base.length = pathtozero;
+    rawfile f = rawopenread(pathof(path, mode));
+    free(path);
+    if (f == rawnone) {
+        notereadfailure(tagunopened);
+        strcpy(data, "E:NO_PICTURE");
+        return;
+    }
+    writeandreply(data, f, base, baselength);
+    rawclose(f);
 }

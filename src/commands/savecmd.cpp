@@ -11,10 +11,7 @@
 
 // The pending tag as one save takes it, whole, and what the frames show.
 struct savework {
-    taginfo tag;
-    unsigned given;
-    unsigned kept;
-    fulltext full[v2fieldcount];
+    pendingfields fields;
     char track[fulltextmax + shownroom]; // a track with the frame's total after it
     shownfile shown;
 };
@@ -41,11 +38,12 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
 static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)
 {
     savework &w = *static_cast<savework *>(context);
+    const pendingfields &p = w.fields;
     showfields(&tag, NULL, textutf8, w.shown);
     for (int k = 0; k < v2fieldcount; k++) {
-        if (!(w.given & givenof[k]) || (w.kept & givenof[k]))
+        if (!(p.given & givenof[k]) || (p.kept & givenof[k]))
             continue;
-        const fulltext &value = w.full[k];
+        const fulltext &value = p.full[k];
         if (value.length == 0) {
             changes[k] = {v2drop, NULL, 0};
             continue;
@@ -124,7 +122,7 @@ static void notesavefailure(const v2saveoutcome &done)
     }
 }
 
-void savepending(char *data, const pathname &path)
+void savepending(char *data, const pathname &path, const pendingfields *from)
 {
     // a tag of several kilobytes: the heap, not a client thread's stack
     savework *w = static_cast<savework *>(malloc(sizeof(savework)));
@@ -133,12 +131,13 @@ void savepending(char *data, const pathname &path)
         strcpy(data, "E:FAILURE");
         return;
     }
-    copypending(w->tag, w->given, w->kept, w->full);
-    if ((w->given & givenforset) != givenforset) {
-        notefailure(failnotgiven, givenforset & ~w->given);
+    copypending(w->fields, from);
+    const pendingfields &p = w->fields;
+    if ((p.given & givenforset) != givenforset) {
+        notefailure(failnotgiven, givenforset & ~p.given);
         strcpy(data, "E:ITEMS_NOT_SET");
     } else {
-        v2saveoutcome done = v2savetag(path, w->tag, !(w->given & givenalbum), decide, w);
+        v2saveoutcome done = v2savetag(path, p.tag, !(p.given & givenalbum), decide, w);
         if (done.result == savedone) {
             strcpy(data, "S:DONE");
         } else {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "../platform/pathcoding.h"
+#include "pending.h"
 
-// Writes the pending tag (see setcmd.h) to the file path names: the block
+// Writes the fields of from (the module's pending tag for NULL: see
+// setcmd.h), taken whole first, to the file path names: the block
 // as "set" writes it, and, where the file begins with an ID3v2.3 or 2.4
 // tag, for each given field that a load did not leave kept, its frames (see
 // v2savetag): "NULL" drops them; a frame that shows the same text already
@@ -12,4 +14,4 @@
 // the frame had ("5/12"), an ID3v2.3 year the four digits of a time stamp
 // ("1961" of "1961-02-03"). Replies "S:DONE", "E:ITEMS_NOT_SET" as "set"
 // does, or "E:FAILURE", each failure noted for why. data must hold 201 bytes.
-void savepending(char *data, const pathname &path);
+void savepending(char *data, const pathname &path, const pendingfields *from);

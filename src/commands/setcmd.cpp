@@ -146,13 +146,32 @@ static void fail(char *data, const char *text, failure f, unsigned fields = 0)
     reply(data, text);
 }
 
+// The fields whose changes take the lock: the module's.
+static bool shared(const pendingfields &p)
+{
+    return &p == &modulepending;
+}
+
+static void lockif(const pendingfields &p)
+{
+    if (shared(p))
+        lockpending();
+}
+
+static void unlockif(const pendingfields &p)
+{
+    if (shared(p))
+        unlockpending();
+}
+
 // The tag is taken whole under the lock and written from that copy, so a
 // field command on another thread lands before or after it, never inside.
-static void writepending(char *data, const pathname &path)
+static void writepending(char *data, const pathname &path, const pendingfields &p)
 {
-    taginfo tag;
-    unsigned given, kept;
-    copypending(tag, given, kept, NULL);
+    lockif(p);
+    taginfo tag = p.tag;
+    unsigned given = p.given;
+    unlockif(p);
     if ((given & givenforset) != givenforset) {
         fail(data, "E:ITEMS_NOT_SET", failnotgiven, givenforset & ~given);
         return;
@@ -219,7 +238,7 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
 
 // The file's block becomes the pending tag, every byte of it: a set that
 // follows writes the same 128 bytes back, and a save leaves the frames.
-static void loadpending(char *data, const char *arg, textmode mode)
+static void loadpending(char *data, const char *arg, textmode mode, pendingfields &p)
 {
     taginfo tag;
     tagstatus status = readtag(pathof(arg, mode), tag);
@@ -236,25 +255,25 @@ static void loadpending(char *data, const char *arg, textmode mode)
     } else {
         replytag(tag, data, mode);
     }
-    lockpending();
-    pendingtag = tag;
-    pendinggiven = givenall;
-    pendingkept = givenall;
-    unlockpending();
+    lockif(p);
+    p.tag = tag;
+    p.given = givenall;
+    p.kept = givenall;
+    unlockif(p);
 }
 
 // Forgets the pending tag: every field empty, none given, none kept, as
 // when the module is loaded, so that an edit of one file starts from
 // nothing another left.
-static void clearpending(char *data)
+static void clearpending(char *data, pendingfields &p)
 {
-    lockpending();
-    memset(&pendingtag, 0, sizeof pendingtag);
-    pendinggiven = 0;
-    pendingkept = 0;
-    for (fulltext &f : pendingfull)
+    lockif(p);
+    memset(&p.tag, 0, sizeof p.tag);
+    p.given = 0;
+    p.kept = 0;
+    for (fulltext &f : p.full)
         f.length = 0;
-    unlockpending();
+    unlockif(p);
     strcpy(data, "S:DONE");
 }
 
@@ -279,24 +298,25 @@ static void replyshown(char *data, const char *text)
 
 // Keeps the whole value of the field k names for the ID3v2 tag: text as
 // UTF-8, "" for none.
-static void keepfull(const keyentry &k, const char *value, textmode mode)
+static void keepfull(const keyentry &k, const char *value, textmode mode, pendingfields &p)
 {
-    fulltext &full = pendingfull[k.field];
+    fulltext &full = p.full[k.field];
     full.length = textasutf8(value, mode, full.text, fulltextmax);
-    pendingkept &= ~k.given;
+    p.kept &= ~k.given;
 }
 
 // Stores arg in the field k names and replies as a read will show it; the
 // caller holds the lock.
-static void storefield(const keyentry &k, const char *arg, char *data, textmode mode)
+static void storefield(const keyentry &k, const char *arg, char *data, textmode mode,
+                       pendingfields &p)
 {
-    char *pending = reinterpret_cast<char *>(&pendingtag);
+    char *pending = reinterpret_cast<char *>(&p.tag);
     bool empty = strcmp(arg, emptyvalue) == 0;
     if (k.key == keytext) {
-        keepfull(k, empty ? "" : arg, mode);
+        keepfull(k, empty ? "" : arg, mode, p);
         char *field = pending + k.offset;
         storevalue(k, field, empty ? "" : arg, mode);
-        pendinggiven |= k.given;
+        p.given |= k.given;
         char shown[showsize(titlewidth)];
         replyshown(data, field[0] ? showtext(field, shown, mode) : emptyvalue);
         return;
@@ -304,22 +324,22 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
     unsigned char value;
     if (k.key == keytrack) {
         value = empty ? 0 : static_cast<unsigned char>(getnum(arg));
-        pendingtag.track = value;
+        p.tag.track = value;
         char number[4];
         sprintf(number, "%d", value);
-        keepfull(k, value ? number : "", textutf8);
+        keepfull(k, value ? number : "", textutf8, p);
         reply(data, empty ? emptyvalue : number);
     } else {
         bool freetext = false;
         value = empty ? nogenre : genreof(arg, &freetext);
-        pendingtag.genre = value;
-        pendinggiven |= k.given;
+        p.tag.genre = value;
+        p.given |= k.given;
         if (freetext) {
             // the frame holds the text as given, and a tags read shows its
             // first tagsgenremax bytes: so does the reply, from the UTF-8
             // kept to a client that speaks it, as sent to one that does not
-            keepfull(k, arg, mode);
-            const fulltext &full = pendingfull[k.field];
+            keepfull(k, arg, mode, p);
+            const fulltext &full = p.full[k.field];
             const char *text = mode == textutf8 ? full.text : arg;
             int length = mode == textutf8 ? full.length : static_cast<int>(strlen(arg));
             char shown[tagsgenremax + 1];
@@ -334,18 +354,23 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         }
         // a code with no name of its own has nothing for the frame to say
         const char *name = genrename(value);
-        keepfull(k, strcmp(name, genrename(nogenre)) == 0 ? "" : name, textutf8);
+        keepfull(k, strcmp(name, genrename(nogenre)) == 0 ? "" : name, textutf8, p);
         reply(data, name);
         return;
     }
     // 0 is what an unset track holds: such a track is not given
     if (empty || value != 0)
-        pendinggiven |= k.given;
+        p.given |= k.given;
     else
-        pendinggiven &= ~k.given;
+        p.given &= ~k.given;
 }
 
 void setcommand(char *data, textmode mode)
+{
+    setcommandon(data, mode, modulepending);
+}
+
+void setcommandon(char *data, textmode mode, pendingfields &p)
 {
     const keyentry *k = findkeyword(data);
     if (k && k->key == keywhy) {
@@ -354,7 +379,7 @@ void setcommand(char *data, textmode mode)
     }
     notefailure(failnone); // a success leaves no failure for why to tell
     if (k && k->key == keyclear) {
-        clearpending(data);
+        clearpending(data, p);
         return;
     }
     char *arg = findargument(data);
@@ -368,21 +393,21 @@ void setcommand(char *data, textmode mode)
         return;
     switch (k->key) {
     case keyset:
-        writepending(data, pathof(arg, mode));
+        writepending(data, pathof(arg, mode), p);
         break;
     case keysave:
-        savepending(data, pathof(arg, mode));
+        savepending(data, pathof(arg, mode), shared(p) ? NULL : &p);
         break;
     case keyload:
-        loadpending(data, arg, mode);
+        loadpending(data, arg, mode, p);
         break;
     case keyremove:
         removeblock(data, pathof(arg, mode));
         break;
     default:
-        lockpending();
-        storefield(*k, arg, data, mode);
-        unlockpending();
+        lockif(p);
+        storefield(*k, arg, data, mode, p);
+        unlockif(p);
         break;
     }
 }

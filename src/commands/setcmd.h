@@ -63,6 +63,11 @@ constexpr char emptyvalue[] = "NULL";
 // from an ID3v2 tag is the longest.
 void setcommand(char *data, textmode mode);
 
+// Runs the one command in data as setcommand does, on the fields p: the
+// module's pending tag (modulepending, under its lock) or fields of the
+// caller's own, which no other call sees.
+void setcommandon(char *data, textmode mode, pendingfields &p);
+
 // Reads an optional '-' and then decimal digits up to the first non-digit;
 // no other sign, no spaces. Returns the value in 32-bit two's complement,
 // wrapping without a test, or 0 without any digit.

@@ -3,8 +3,8 @@
 //
 //   corecli [codepage|utf8]     the client's text mode; utf8 (a 7.x client) by default
 //
-// A line is "mp3read <data>", "mp3set <data>", "mp3tags <data>", "mp3info <data>" or
-// "mp3pic <data>", with "\x{NN}" for the byte NN;
+// A line is "mp3read <data>", "mp3set <data>", "mp3tags <data>", "mp3info <data>",
+// "mp3pic <data>" or "mp3edit <data>", with "\x{NN}" for the byte NN;
 // each prints "<command> = 3 ok <reply>", the reply escaped as clientsim does
 // (0x01 as ^A, a backslash as \\, other bytes outside printable ASCII as \x{NN}).
 // The code page is the built-in 1252.
@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "commands/editcmd.h"
 #include "commands/infocmd.h"
 #include "commands/piccmd.h"
 #include "commands/readcmd.h"
@@ -34,11 +35,8 @@ int main(int argc, char **argv)
         static const struct {
             const char *name;
             void (*run)(char *data, textmode mode);
-        } commands[] = {{"mp3read", readcommand},
-                        {"mp3set", setcommand},
-                        {"mp3tags", tagscommand},
-                        {"mp3info", infocommand},
-                        {"mp3pic", piccommand}};
+        } commands[] = {{"mp3read", readcommand}, {"mp3set", setcommand}, {"mp3tags", tagscommand},
+                        {"mp3info", infocommand}, {"mp3pic", piccommand}, {"mp3edit", editcommand}};
         void (*run)(char *, textmode) = NULL;
         for (const auto &c : commands)
             if (!strcmp(line, c.name))

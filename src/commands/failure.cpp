@@ -52,8 +52,10 @@ static const char *const sentences[] = {
     "picfolder: the picture's folder does not exist or refuses a new file",
     "disk: the picture could not be written to the disk; nothing of it is left",
     "picname: no name for the picture after the byte 0x01, or one of more than 700 bytes",
+    "badline: a line of the edit is no field command or clear; nothing was written",
+    "nowrite: the edit does not end in save or set; nothing was written",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failpicturename + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failnowrite + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.
@@ -95,6 +97,12 @@ void notereadfailure(tagstatus status)
     } else {
         notefailure(status == tagunread ? failunread : failnotag);
     }
+}
+
+failure lastfailure()
+{
+    unsigned f = threadslot() & ((1u << fieldshift) - 1);
+    return f < sizeof sentences / sizeof sentences[0] ? static_cast<failure>(f) : failnone;
 }
 
 void notecreatefailure()

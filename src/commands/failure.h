@@ -44,8 +44,13 @@ enum failure {
     failpictureexists,
     failpicturefolder,
     failpicturewrite,
-    failpicturename
+    failpicturename,
+    failbadline,
+    failnowrite
 };
+
+// This thread's last failure (failnone after a success).
+failure lastfailure();
 
 // Notes f as this thread's last failure; for failnotgiven, fields are the
 // given marks of the fields still missing (see setcmd.h).

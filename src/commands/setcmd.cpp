@@ -365,6 +365,16 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         p.given &= ~k.given;
 }
 
+setline setlinekind(const char *line)
+{
+    const keyentry *k = findkeyword(line);
+    if (!k)
+        return lineunknown;
+    if (k->field >= 0)
+        return linefield;
+    return k->key == keyclear ? lineclear : lineother;
+}
+
 void setcommand(char *data, textmode mode)
 {
     setcommandon(data, mode, modulepending);

@@ -68,6 +68,15 @@ void setcommand(char *data, textmode mode);
 // caller's own, which no other call sees.
 void setcommandon(char *data, textmode mode, pendingfields &p);
 
+// What a line of the set command does, by its keyword.
+enum setline {
+    linefield, // a field command: title, artist, album, year, comment, track, genre
+    lineclear, // "clear"
+    lineother, // "set", "save", "load", "remove", "why": a file's or the module's
+    lineunknown
+};
+setline setlinekind(const char *line);
+
 // Reads an optional '-' and then decimal digits up to the first non-digit;
 // no other sign, no spaces. Returns the value in 32-bit two's complement,
 // wrapping without a test, or 0 without any digit.

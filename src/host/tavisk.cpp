@@ -1,9 +1,10 @@
-// tavisk.cpp - the exports the client calls: the five commands, the
+// tavisk.cpp - the exports the client calls: the six commands, the
 // information line, and the load and unload notifications
 #include <windows.h>
 
 #include <atomic>
 
+#include "commands/editcmd.h"
 #include "commands/infocmd.h"
 #include "commands/piccmd.h"
 #include "commands/readcmd.h"
@@ -78,6 +79,12 @@ extern "C" int __stdcall mp3info(HWND, HWND, char *data, char *, BOOL, BOOL)
 extern "C" int __stdcall mp3pic(HWND, HWND, char *data, char *, BOOL, BOOL)
 {
     piccommand(data, clientmode);
+    return returnsdata;
+}
+
+extern "C" int __stdcall mp3edit(HWND, HWND, char *data, char *, BOOL, BOOL)
+{
+    editcommand(data, clientmode);
     return returnsdata;
 }
 

@@ -335,6 +335,36 @@ class threadtest(winedll.scratchcase):
             self.assertEqual(data, self.read(path), os.path.basename(path))
 
 
+    def test_editsonthreadskeeptheirownfields(self):
+        # mp3edit on threads of its own, each over a file of its own, beside field
+        # commands and sets of the module's pending tag on other threads: every edit
+        # writes its own fields, and the module's set writes the module's
+        audio = bytes(range(256)) * 8
+        lines, want = [], {}
+        for i in range(6):
+            path = self.file("e%d.mp3" % i, audio + SONGBLOCK)
+            title = b"Edited %d" % i
+            lines.append(winedll.threadcall(
+                i, b"mp3edit " + winpath(path).encode() + b"\x01title " + title +
+                b"\x01artist Artist %d\x01set" % i, "S:DONE"))
+            block = bytearray(SONGBLOCK)
+            block[3:33] = title.ljust(30, b"\0")
+            block[33:63] = (b"Artist %d" % i).ljust(30, b"\0")
+            want[path] = audio + bytes(block)
+        module = self.file("module.mp3", audio)
+        want[module] = audio + SONGBLOCK
+        lines += [winedll.threadcall(6, "mp3set title Song", "Song"),
+                  winedll.threadcall(6, "mp3set set " + winpath(module), "S:DONE"),
+                  winedll.threadcall(7, "mp3set artist Band", "Band"),
+                  winedll.threadcall(7, "mp3set set " + winpath(module), "S:DONE")]
+        out = run(FIELDS + lines + [":go 200"])
+        counts = [l for l in out if l.startswith(":thread")]
+        self.assertEqual(8, len(counts), out)
+        for l in counts:
+            self.assertRegex(l, r"^:thread \d+ calls=\d+ bad=0$")
+        for path, data in want.items():
+            self.assertEqual(data, self.read(path), os.path.basename(path))
+
     def test_loadandunloadbesidecalls(self):
         # threads inside LoadDll and UnloadDll at the same moment, beside readers and
         # writers: each handle the DLL holds is closed once, by its owner

@@ -249,13 +249,19 @@ TEST(setcommand, setneedsallsixfieldsgiven)
     EXPECT_EQ("notgiven: not given yet: title, artist, year, comment, track, genre",
               setreply("why"));
     fillpending();
-    // a track of 0 leaves the track not given; every genre is one
+    // a track of 0 leaves the track not given, and so does a genre of code 0
     const struct {
         const char *unset;
         const char *restore;
         const char *why;
     } fields[] = {{"track 0", "track 5", "notgiven: not given yet: track"},
-                  {"track 256", "track 5", "notgiven: not given yet: track"}};
+                  {"track 256", "track 5", "notgiven: not given yet: track"},
+                  // code 0 names Blues and sets no genre; the name is a genre for save
+                  // alone, as the block's byte 0 is what a tag without one holds
+                  {"genre 0", "genre 17", "notgiven: not given yet: genre"},
+                  {"genre 256", "genre 17", "notgiven: not given yet: genre"},
+                  {"genre (0)", "genre 17", "notgiven: not given yet: genre"},
+                  {"genre Blues", "genre 17", "notgiven: not given yet: genre"}};
     for (const auto &field : fields) {
         SCOPED_TRACE(field.unset);
         setreply(field.unset);
@@ -272,6 +278,17 @@ TEST(setcommand, setneedsallsixfieldsgiven)
     EXPECT_EQ("S:DONE", setreply(set));
     taginfo empty = makerecord("", "", "", "", "", 0, nogenre);
     EXPECT_EQ(audio(500) + blockof(empty), f.bytes());
+}
+
+TEST(setcommand, aloadedgenreofcodezerowritesback)
+{
+    // a block's genre 0 that load took is the file's own: set writes it back as it was
+    freshmodule();
+    scratchfile f(audio(300) + block("Old", "Band", "", "2001", "Fine", 5, 0));
+    std::string before = f.bytes();
+    setreply(std::string("load ") + f.path());
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
+    EXPECT_EQ(before, f.bytes());
 }
 
 TEST(setcommand, nullemptieseveryfield)

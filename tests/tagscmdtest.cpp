@@ -68,7 +68,12 @@ TEST(tagscommand, framesofeachversion)
          fields("One", "Band", "NULL", "Rock", "5", "2001", "c", "ID3v1")},
         {"both: the ID3v2 frame wins, the block fills the rest",
          tag(3, frame(3, "TIT2", latin("Two"))) + song + block("One", "Band", "Disc", "", "", 5),
-         fields("Two", "Band", "Disc", "Unknown", "5", "NULL", "NULL", "ID3v2.3+ID3v1")},
+         fields("Two", "Band", "Disc", "Blues", "5", "NULL", "NULL", "ID3v2.3+ID3v1")},
+        // the block's genre 0 as players show it; 255 is no genre
+        {"a block's genre 0", song + block("One", "", "", "", "", 0, 0),
+         fields("One", "NULL", "NULL", "Blues", "NULL", "NULL", "NULL", "ID3v1")},
+        {"a block's genre 255", song + block("One", "", "", "", "", 0, 255),
+         fields("One", "NULL", "NULL", "Unknown", "NULL", "NULL", "NULL", "ID3v1")},
         {"a tag with no shown frame", tag(4, frame(4, "TXXX", latin("x"))) + song,
          fields("NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "NULL", "ID3v2.4")},
         {"neither", song, "E:NO_TAG"},
@@ -162,7 +167,7 @@ TEST(tagscommand, genresyearsandtracks)
             tag(4, frame(4, "TRCK", latin(t.trck)) + frame(4, "TDRC", latin("1959-08-17"))) + song +
             block("", "", "", "1999", "", 5));
         EXPECT_EQ(
-            fields("NULL", "NULL", "NULL", "Unknown", t.track, "1959", "NULL", "ID3v2.4+ID3v1"),
+            fields("NULL", "NULL", "NULL", "Blues", t.track, "1959", "NULL", "ID3v2.4+ID3v1"),
             reply);
     }
 }

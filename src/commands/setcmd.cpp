@@ -115,9 +115,11 @@ static char *findargument(char *data)
 // bits), the code form "(N)" of an ID3v2 frame, or a name of the table.
 // Any other text is a genre of its own, which the ID3v2 frame takes whole
 // and the block cannot hold: *freetext is then set and nogenre returned.
-static unsigned char genreof(const char *value, bool *freetext)
+// *bycode says the value was a number or a code form rather than a name.
+static unsigned char genreof(const char *value, bool *freetext, bool *bycode)
 {
     *freetext = false;
+    *bycode = true;
     const char *digits = *value == '-' ? value + 1 : value;
     if (*digits >= '0' && *digits <= '9')
         return static_cast<unsigned char>(getnum(value));
@@ -128,6 +130,7 @@ static unsigned char genreof(const char *value, bool *freetext)
         if (*end == ')') // what follows the code is its name, as "(8)Jazz"
             return static_cast<unsigned char>(getnum(value + 1));
     }
+    *bycode = false;
     int code = genrecode(value);
     if (code >= 0)
         return static_cast<unsigned char>(code);
@@ -170,8 +173,11 @@ static void writepending(char *data, const pathname &path, const pendingfields &
 {
     lockif(p);
     taginfo tag = p.tag;
-    unsigned given = p.given;
+    unsigned given = p.given, kept = p.kept;
     unlockif(p);
+    // the block's genre 0 is no genre to set, unless the file's block had it
+    if (tag.genre == 0 && !(kept & givengenre))
+        given &= ~givengenre;
     if ((given & givenforset) != givenforset) {
         fail(data, "E:ITEMS_NOT_SET", failnotgiven, givenforset & ~given);
         return;
@@ -228,8 +234,9 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
     char name[shownroom + 1];
     memcpy(name, genre.text, genre.length);
     name[genre.length] = 0;
-    bool freetext;
-    tag.genre = genre.from == shownnone || genre.length == 0 ? nogenre : genreof(name, &freetext);
+    bool freetext, bycode;
+    tag.genre =
+        genre.from == shownnone || genre.length == 0 ? nogenre : genreof(name, &freetext, &bycode);
     char *end = putshown(*s, v2fieldcount, data, mode);
     end[-1] = 0; // the comment's separator ends the reply
     free(s);
@@ -330,10 +337,18 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         keepfull(k, value ? number : "", textutf8, p);
         reply(data, empty ? emptyvalue : number);
     } else {
-        bool freetext = false;
-        value = empty ? nogenre : genreof(arg, &freetext);
+        bool freetext = false, bycode = false;
+        value = empty ? nogenre : genreof(arg, &freetext, &bycode);
         p.tag.genre = value;
         p.given |= k.given;
+        // code 0 (0, 256, "(0)") names Blues but sets no genre: a block's 0 is
+        // what a tag without one holds; the name Blues is a genre to save
+        if (bycode && value == 0) {
+            keepfull(k, "", textutf8, p);
+            p.given &= ~k.given;
+            reply(data, genrename(0));
+            return;
+        }
         if (freetext) {
             // the frame holds the text as given, and a tags read shows its
             // first tagsgenremax bytes: so does the reply, from the UTF-8

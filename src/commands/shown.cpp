@@ -219,8 +219,8 @@ void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile 
     if (v2 && v2->fields[v2genre].length > 0) {
         keepgenre(genre, v2->fields[v2genre], mode);
     } else if (block) {
-        // code 0 as the read command shows it: "Unknown"
-        const char *name = genrename(block->genre == 0 ? unknowngenre : block->genre);
+        // code 0 as players show it: Blues (the read command keeps its "Unknown")
+        const char *name = genrename(block->genre);
         keep(genre, shownblock, name, static_cast<int>(strlen(name)));
     }
     shownfield &track = out.fields[v2track];

@@ -136,7 +136,7 @@ def model(path, codepage, utf8client):
             b = b"Cover"
         out.append(cut(b, 64, codepage, utf8client) or b"NULL")
     elif v1:
-        out.append(genrenames[v1["genre"]].encode() if 0 < v1["genre"] < 192 else b"Unknown")
+        out.append(genrenames[v1["genre"]].encode() if v1["genre"] < 192 else b"Unknown")
     else:
         out.append(b"NULL")
     got = frames("TRCK", "TRK")

@@ -351,12 +351,13 @@ class threadtest(winedll.scratchcase):
             block[3:33] = title.ljust(30, b"\0")
             block[33:63] = (b"Artist %d" % i).ljust(30, b"\0")
             want[path] = audio + bytes(block)
-        module = self.file("module.mp3", audio)
-        want[module] = audio + SONGBLOCK
-        lines += [winedll.threadcall(6, "mp3set title Song", "Song"),
-                  winedll.threadcall(6, "mp3set set " + winpath(module), "S:DONE"),
-                  winedll.threadcall(7, "mp3set artist Band", "Band"),
-                  winedll.threadcall(7, "mp3set set " + winpath(module), "S:DONE")]
+        # (two sets of one file at once: the second is refused, as Windows refuses a
+        # second writer, so each thread sets a file of its own)
+        for k, line, reply in ((6, "mp3set title Song", "Song"), (7, "mp3set artist Band", "Band")):
+            module = self.file("module%d.mp3" % k, audio)
+            want[module] = audio + SONGBLOCK
+            lines += [winedll.threadcall(k, line, reply),
+                      winedll.threadcall(k, "mp3set set " + winpath(module), "S:DONE")]
         out = run(FIELDS + lines + [":go 200"])
         counts = [l for l in out if l.startswith(":thread")]
         self.assertEqual(8, len(counts), out)

@@ -119,8 +119,8 @@ TEST(taggerfamilies, readastheplayersreadthemandsaved)
         std::string after = f.bytes();
         std::string want = std::string("Freddie Freeloader") + (c.shown + strlen("So What"));
         EXPECT_EQ(want, shown3(tagsof(f)));
-        // the audio whole, then the block
-        EXPECT_EQ(song, after.substr(after.size() - 128 - song.size(), song.size()));
+        // the audio whole at the end: no block where the file had none
+        EXPECT_EQ(song, after.substr(after.size() - song.size(), song.size()));
         // what the save made walks as its version says: the header's flag is true,
         // and every size is in the version's own form
         size_t end = 10 + ((after[6] & 0x7F) << 21 | (after[7] & 0x7F) << 14 |

@@ -188,7 +188,7 @@ TEST(v2savetag, apictureisneitherreadnorwrittenwhereitstays)
     clearfaults();
     EXPECT_LT(read, 64 * 1024);
     std::string after = f.bytes();
-    ASSERT_EQ(file.size() + 128, after.size());
+    ASSERT_EQ(file.size(), after.size()); // no block: the file had none
     size_t at = file.find(picture);
     EXPECT_TRUE(after.compare(at, picture.size(), picture) == 0);
     EXPECT_TRUE(after.compare(file.size() - song.size(), song.size(), song) == 0);

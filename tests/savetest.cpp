@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,7 +157,7 @@ TEST(savecommand, eachfieldchangesitsframeandnothingelse)
         EXPECT_EQ(c.anew ? shownlast(c.frames) : c.frames, framesof(after));
         size_t size = c.anew ? v2size(after) : c.file.size();
         EXPECT_EQ(c.anew, size != c.file.size());
-        EXPECT_EQ(size + song.size() + 128, after.size()); // a block added
+        EXPECT_EQ(size + song.size(), after.size()); // no block: the file had none
         EXPECT_TRUE(song == after.substr(size, song.size()));
         EXPECT_EQ(c.file.substr(0, 6), after.substr(0, 6)); // version and flags
     }
@@ -315,9 +316,9 @@ TEST(savecommand, loadofatagwithoutblockrepliesasthetagscommand)
     EXPECT_EQ(3, pendingtag.track);
     EXPECT_EQ(nogenre, pendingtag.genre);
     EXPECT_EQ(std::string("1959"), pendingtag.year);
-    // the save adds the block and leaves the tag as it was
+    // a load and a save leave the file byte for byte: the tag as it was, no block added
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
-    EXPECT_TRUE(v4 + song + blockof(pendingtag) == f.bytes());
+    EXPECT_TRUE(v4 + song == f.bytes());
 }
 
 TEST(savecommand, refusedtagsareleftbyteforbyte)
@@ -392,3 +393,76 @@ TEST(savecommand, acodepageclientstextisconvertedfromthecodepage)
     EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path(), textcodepage));
     EXPECT_EQ(frame(4, "TIT2", utf8("Café crème")), framesof(f.bytes())[0]);
 }
+
+namespace
+{
+
+TEST(savecommand, aloadandasaveleaveeveryformofthefilebyteforbyte)
+{
+    const std::string v3 = tag(3, v3frames(), 0, 64), v4 = tag(4, v4frames(), 0, 64);
+    const std::string b = block("Song", "Band", "Album", "2001", "Fine", 5, 17);
+    const struct {
+        const char *name;
+        std::string file;
+    } forms[] = {{"v2.3 and a block", v3 + song + b},
+                 {"v2.4 alone", v4 + song},
+                 {"v2.3 alone", v3 + song},
+                 {"a block alone", song + b}};
+    for (const auto &c : forms) {
+        SCOPED_TRACE(c.name);
+        scratchfile f(c.file);
+        freshmodule();
+        setreply(std::string("load ") + f.path(), textutf8);
+        EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path(), textutf8));
+        EXPECT_TRUE(c.file == f.bytes());
+    }
+}
+
+// What a field asks for that the file's tags cannot hold is refused, not
+// promised: a genre of no code where only a block holds it, a year that no
+// frame holds as one.
+TEST(savecommand, whatthetagscannotholdisrefused)
+{
+    const std::string v3 = tag(3, frame(3, "TYER", latin("1999")), 0, 200);
+    const std::string v4 = tag(4, frame(4, "TDRC", latin("1999")), 0, 200);
+    const std::string b = block("Song", "Band", "", "2001", "Fine", 5, 17);
+    const struct {
+        const char *line;
+        std::string file;
+        const char *why; // the code, or NULL for a save that writes
+        std::string frame;
+    } cases[] = {
+        {"genre Synthwave", song + b, "nogenre", ""},
+        {"genre Synthwave", v3 + song + b, NULL, frame(3, "TCON", latin("Synthwave"))},
+        {"year 59", v3 + song + b, "badyear", ""},
+        {"year l959", v4 + song, "badyear", ""},
+        {"year 59", song + b, NULL, ""},
+        {"year 19601", v4 + song + b, NULL, frame(4, "TDRC", utf8("1960"))},
+        {"year 1959-08-17", v4 + song, NULL, frame(4, "TDRC", utf8("1959-08-17"))},
+        {"year 1959-08-17", v3 + song, NULL, frame(3, "TYER", latin("1959"))},
+        {"year 2004-05-12T10:20", v4 + song, NULL, frame(4, "TDRC", utf8("2004-05-12T10:20"))},
+        {"year 2004-5-12", v4 + song, NULL, frame(4, "TDRC", utf8("2004"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " on " + std::to_string(c.file.size()));
+        scratchfile f(c.file);
+        freshmodule();
+        fillpending();
+        setreply(c.line, textutf8);
+        std::string reply = setreply(std::string("save ") + f.path(), textutf8);
+        if (c.why) {
+            EXPECT_EQ("E:FAILURE", reply);
+            std::string why = setreply("why");
+            EXPECT_EQ(c.why, why.substr(0, why.find(':')));
+            EXPECT_TRUE(c.file == f.bytes());
+            continue;
+        }
+        EXPECT_EQ("S:DONE", reply);
+        if (!c.frame.empty()) {
+            std::vector<std::string> got = framesof(f.bytes());
+            EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.frame));
+        }
+    }
+}
+
+} // namespace

@@ -166,9 +166,8 @@ TEST(tagscommand, genresyearsandtracks)
         std::string reply = tagsreply(
             tag(4, frame(4, "TRCK", latin(t.trck)) + frame(4, "TDRC", latin("1959-08-17"))) + song +
             block("", "", "", "1999", "", 5));
-        EXPECT_EQ(
-            fields("NULL", "NULL", "NULL", "Blues", t.track, "1959", "NULL", "ID3v2.4+ID3v1"),
-            reply);
+        EXPECT_EQ(fields("NULL", "NULL", "NULL", "Blues", t.track, "1959", "NULL", "ID3v2.4+ID3v1"),
+                  reply);
     }
 }
 

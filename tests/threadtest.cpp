@@ -105,7 +105,8 @@ TEST(threadtest, savesnevermixtheirfields)
     const std::string longtitle(200, 'L'), shorttitle = "S";
     command(setcommand, "title S");
     const std::string song = audio(3000);
-    const std::string start = tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + song;
+    const std::string start =
+        tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + song + block("Old", "", "", "", "", 1, 1);
     scratchfolder folder("threads");
     std::vector<std::unique_ptr<scratchfile>> files;
     for (int i = 0; i < 4; i++)

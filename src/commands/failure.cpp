@@ -54,8 +54,11 @@ static const char *const sentences[] = {
     "picname: no name for the picture after the byte 0x01, or one of more than 700 bytes",
     "badline: a line of the edit is no field command or clear; nothing was written",
     "nowrite: the edit does not end in save or set; nothing was written",
+    "nogenre: the file has no ID3v2 tag, and its ID3v1 block holds only the genres of the "
+    "table; give one of them",
+    "badyear: the ID3v2 tag holds a year as four digits, or a date such as 2004-05-12",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failnowrite + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failbadyear + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.

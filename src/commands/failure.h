@@ -46,7 +46,9 @@ enum failure {
     failpicturewrite,
     failpicturename,
     failbadline,
-    failnowrite
+    failnowrite,
+    failnogenre,
+    failbadyear
 };
 
 // This thread's last failure (failnone after a success).

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../id3v2/frametext.h"
 #include "../id3v2/save.h"
 #include "failure.h"
 #include "pending.h"
@@ -12,6 +13,8 @@
 // The pending tag as one save takes it, whole, and what the frames show.
 struct savework {
     pendingfields fields;
+    failure declined;                    // why decide declined the save
+    fulltext year;                       // the year in the form the tag's version holds
     char track[fulltextmax + shownroom]; // a track with the frame's total after it
     shownfile shown;
 };
@@ -35,15 +38,48 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
            tracknumber(shown, n, &rest) == tracknumber(value.text, value.length, &rest);
 }
 
-static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)
+// True if field k was given by a field command, and so is to be written.
+static bool changing(const pendingfields &p, int k)
+{
+    return (p.given & givenof[k]) && !(p.kept & givenof[k]);
+}
+
+// Declines a save that would reply S:DONE while players go on showing
+// something else: a genre of no code where no ID3v2 tag can hold its text
+// (the block would get "no genre"), a year no frame holds as one where the
+// file has an ID3v2 tag. The year to write is put in w.year.
+static bool holdable(const v2tag &tag, savework &w)
+{
+    const pendingfields &p = w.fields;
+    const fulltext &genre = p.full[v2genre];
+    if (!tag.major && changing(p, v2genre) && p.tag.genre == nogenre && genre.length > 0) {
+        w.declined = failnogenre;
+        return false;
+    }
+    const fulltext &year = p.full[v2year];
+    w.year.length = year.length;
+    memcpy(w.year.text, year.text, year.length);
+    if (!tag.major || !changing(p, v2year) || year.length == 0)
+        return true;
+    w.year.length = v2yearform(year.text, year.length, tag.major);
+    if (w.year.length == 0) {
+        w.declined = failbadyear;
+        return false;
+    }
+    return true;
+}
+
+static bool decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)
 {
     savework &w = *static_cast<savework *>(context);
     const pendingfields &p = w.fields;
+    if (!holdable(tag, w))
+        return false;
     showfields(&tag, NULL, textutf8, w.shown);
     for (int k = 0; k < v2fieldcount; k++) {
-        if (!(p.given & givenof[k]) || (p.kept & givenof[k]))
+        if (!changing(p, k))
             continue;
-        const fulltext &value = p.full[k];
+        const fulltext &value = k == v2year ? w.year : p.full[k];
         if (value.length == 0) {
             changes[k] = {v2drop, NULL, 0};
             continue;
@@ -55,9 +91,6 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};
-        // TYER holds a year alone: of a time stamp, its first four digits
-        if (k == v2year && tag.major == 3 && value.length > 4 && value.text[4] == '-')
-            changes[k].length = 4;
         // a new track keeps the frame's total: "/12" after it
         int rest = n;
         if (k == v2track && n > 0)
@@ -68,6 +101,7 @@ static void decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
             changes[k] = {v2put, w.track, value.length + n - rest};
         }
     }
+    return true;
 }
 
 static failure refusal(v2verdict verdict)
@@ -92,7 +126,7 @@ static failure refusal(v2verdict verdict)
     }
 }
 
-static void notesavefailure(const v2saveoutcome &done)
+static void notesavefailure(const v2saveoutcome &done, failure declined)
 {
     switch (done.result) {
     case savewrite:
@@ -115,6 +149,9 @@ static void notesavefailure(const v2saveoutcome &done)
         break;
     case saveunswapped:
         notefailure(failunswapped);
+        break;
+    case savedeclined:
+        notefailure(declined);
         break;
     default:
         notefailure(failleftpart);
@@ -141,7 +178,7 @@ void savepending(char *data, const pathname &path, const pendingfields *from)
         if (done.result == savedone) {
             strcpy(data, "S:DONE");
         } else {
-            notesavefailure(done);
+            notesavefailure(done, w->declined);
             strcpy(data, "E:FAILURE");
         }
     }

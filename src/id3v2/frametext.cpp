@@ -90,3 +90,28 @@ const char *v2genreoftext(const unsigned char *text, int n, int *skip)
         return nullptr;
     return genrename(code);
 }
+
+int v2yearform(const char *text, int n, int major)
+{
+    auto digits = [&](int at, int count) {
+        for (int i = at; i < at + count; i++)
+            if (i >= n || text[i] < '0' || text[i] > '9')
+                return false;
+        return true;
+    };
+    if (!digits(0, 4))
+        return 0;
+    if (major < 4)
+        return 4;
+    // each part of a timestamp after the year: its separator and two digits
+    static const char separators[] = {'-', '-', 'T', ':', ':'};
+    int at = 4;
+    for (char c : separators) {
+        if (at == n)
+            return n;
+        if (text[at] != c || !digits(at + 1, 2))
+            return 4;
+        at += 3;
+    }
+    return at == n ? n : 4;
+}

@@ -24,3 +24,11 @@ int v2textunits(const v2text &t, bool all, unsigned *out, int room);
 // text of its own; *skip is then the bytes of the text not shown (the
 // first '(' of "((", which begins a text that begins with '(').
 const char *v2genreoftext(const unsigned char *text, int n, int *skip);
+
+// The bytes of a year of n bytes at text that a frame of version major
+// holds: a timestamp of v2.4's TDRC whole (yyyy, yyyy-MM, yyyy-MM-dd,
+// yyyy-MM-ddTHH, yyyy-MM-ddTHH:mm, yyyy-MM-ddTHH:mm:ss), else the four
+// digits it begins with (v2.3's TYER holds a year alone: 1959 of
+// "1959-08-17", of "19591"). 0 where it begins with no four digits ("59",
+// "l959"), which no frame holds as a year.
+int v2yearform(const char *text, int n, int major);

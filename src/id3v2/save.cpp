@@ -109,14 +109,20 @@ v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum
     writeresult r = writedone;
     int64_t room = 0, length = 0, left = 0;
     bool moved = false;
-    if (old.bytes) {
-        v2tag shown;
-        // the frames left in the file are no shown ones; unsynchronised tags
-        // are refused, so the bytes are read as they are
+    v2tag shown;
+    shown.major = 0;
+    // the frames left in the file are no shown ones; unsynchronised tags
+    // are refused, so the bytes are read as they are
+    if (old.bytes)
         readv2bytes(old.bytes, old.length, shown);
-        for (v2change &c : changes)
-            c = {v2keep, NULL, 0};
-        decide(shown, changes, context);
+    for (v2change &c : changes)
+        c = {v2keep, NULL, 0};
+    if (!decide(shown, changes, context)) {
+        free(old.bytes);
+        rawclose(f);
+        return outcome(savedeclined);
+    }
+    if (old.bytes) {
         room = v2roomfor(old.length, changes);
         made = static_cast<unsigned char *>(malloc(room));
         verdict =
@@ -135,9 +141,12 @@ v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum
     if (done.result == savedone) {
         tagblock block;
         placedblock(place, tag, keepalbum, block);
+        // a block where the file has one, or has no ID3v2 tag; else none
+        bool putblock = place.present == tagfound || !old.bytes;
         rewritetail tail = {place.pos, reinterpret_cast<const unsigned char *>(&place.old),
                             place.present == tagfound ? tagsize : 0,
-                            reinterpret_cast<const unsigned char *>(&block), tagsize};
+                            reinterpret_cast<const unsigned char *>(&block),
+                            putblock ? tagsize : 0};
         // In place only where no frame of another program moves: the bytes
         // written then hold the shown frames and padding alone, and a kill
         // midway can never tear a picture. Else the file is written anew

@@ -15,7 +15,8 @@ enum saveresult {
     saveunflushed, // the new file could not be made whole on the disk; deleted again
     savechanged,   // the file changed while it was copied; the new file deleted again
     saveunswapped, // the system refused the new file the original's place; deleted again
-    saveleftpart   // a write failed and so did its undo: the file holds part of the change
+    saveleftpart,  // a write failed and so did its undo: the file holds part of the change
+    savedeclined   // decide declined what the file's tags can hold; nothing changed
 };
 
 struct v2saveoutcome {
@@ -25,14 +26,18 @@ struct v2saveoutcome {
 };
 
 // Decides the change of each field once the tag is known: tag is what
-// readv2tag finds in it; changes[k] starts as v2keep, and its text must last
-// until save returns.
-typedef void (*v2decider)(const v2tag &tag, v2change changes[v2fieldcount], void *context);
+// readv2tag finds in it (major 0 for a file without an ID3v2 tag, whose
+// changes are not used); changes[k] starts as v2keep, and its text must
+// last until save returns. Returns false to decline the save: the fields
+// ask for what the file's tags cannot hold.
+typedef bool (*v2decider)(const v2tag &tag, v2change changes[v2fieldcount], void *context);
 
 // Writes tag as the ID3v1 block at the end of the file path names, as
 // writetag does (keepalbum alike), and, where the file begins with an
 // ID3v2.3 or ID3v2.4 tag, makes that tag's frames say what decide asks
-// (see v2rebuild); a file without an ID3v2 tag gets the block alone. The
+// (see v2rebuild); a file without an ID3v2 tag gets the block alone, and a
+// file with an ID3v2 tag and no block gets none: players show the ID3v2
+// tag, and most files of stores and current taggers have no block. The
 // file is opened once, as writetag opens it, and held so until the end.
 // Where the new tag fits in the old one's bytes (frames and padding) and
 // no frame of another program moves, it is written over them, then the

@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "fuzzfile.h"
@@ -64,6 +66,12 @@ void runline(const char *line, size_t len, textmode mode)
     }
     static char sent[buffersize];
     strcpy(sent, data);
+    // a save writes no block into a file with an ID3v2 tag and none
+    taginfo before;
+    std::string was;
+    bool nonew = strncmp(data, "save", 4) == 0 && getfile(scratch, &was) && was.size() >= 3 &&
+                 memcmp(was.data(), "ID3", 3) == 0 &&
+                 readtag(plainpath(scratch), before) == tagabsent;
     data[buffersize] = 0x5A;
     setcommand(data, mode);
     check(data[buffersize] == 0x5A && memchr(data, 0, buffersize), "reply overran data");
@@ -82,7 +90,10 @@ void runline(const char *line, size_t len, textmode mode)
     check(strcmp(data, sent) == 0 ||
               strlen(data) < (loads ? 900 : static_cast<size_t>(readreplymax(textutf8)) + 1),
           "a reply longer than the longest a command gives");
-    if (writes && strcmp(data, "S:DONE") == 0) {
+    if (writes && strcmp(data, "S:DONE") == 0 && nonew) {
+        check(audiokept(), "a write lost the audio or the picture");
+        check(readtag(plainpath(scratch), before) == tagabsent, "a save added a block");
+    } else if (writes && strcmp(data, "S:DONE") == 0) {
         check(audiokept(), "a write lost the audio or the picture");
         // an album not given is the one the replaced block had
         taginfo back;

@@ -146,20 +146,44 @@ alias tavtag {
 }
 alias mp3tag tavtag $1-
 
-; $tavsetone(key,value,command) - one mp3set field: the reply, what a read will show; $null
-; after saying why it did not take
-alias -l tavsetone {
-  set -ln %kept $tavisk(mp3set,$1 $2)
-  if (%kept == E:NO_ARGS) {
+; $tavvalue(key,value,command) - $true where value is one a field takes: some text, and for
+; the track a number from 1 to 255 (3/12 is 3), or NULL for none; else $false, saying why.
+; Checked here, once, so that nothing is sent that mp3edit would refuse
+alias -l tavvalue {
+  if ($2 == $null) {
     echo -a * $3 $+ : no value for the $1
-    return
+    return $false
   }
-  ; track 0 is no track: tavisk takes numbers from 1 to 255, or NULL for none
-  if ($1 == track) && (%kept == 0) {
+  if ($1 == track) && ($2 != NULL) && ($gettok($2,1,47) !isnum 1-255) {
     echo -a * $3 $+ : $2 is no track number (1 to 255, or NULL for none)
-    return
+    return $false
   }
-  return %kept
+  return $true
+}
+
+; /tavapply command edit - writes one edit with mp3edit: edit is the file, then each field
+; line ("title Blue in Green"), $chr(1) between them. The edit is whole in the one call, so
+; nothing another alias, a timer or a dialog does at the same time can mix into it. Says
+; how it went; where the file's ID3v2 tag refuses the save, offers the ID3v1 block alone,
+; with the same edit. Returns S:DONE or the failure's code word
+alias -l tavapply {
+  set -ln %cmd $1
+  set -ln %edit $2-
+  set -ln %f $gettok(%edit,1,1)
+  set -ln %r $tavisk(mp3edit,%edit $+ $chr(1) $+ save)
+  if (%r == S:DONE) {
+    echo -a * %cmd $+ : $nopath(%f) written
+    return S:DONE
+  }
+  ; the reason comes with the reply: the code word, then the sentence
+  set -ln %why $gettok(%r,2-,1)
+  echo -a * %cmd $+ : $nopath(%f) was not written: $mid(%why,$calc($pos(%why,:,1) + 2))
+  if ($gettok(%why,1,58) != v2refused) return $gettok(%why,1,58)
+  if (!$input($nopath(%f) has an ID3v2 tag that tavisk cannot rewrite. Write the ID3v1 tag at its end alone? Players show the ID3v2 tag and will not show it.,yw,%cmd)) return v2refused
+  set -ln %r $tavisk(mp3edit,%edit $+ $chr(1) $+ set)
+  if (%r == S:DONE) echo -a * %cmd $+ : the ID3v1 tag of $nopath(%f) written
+  else echo -a * %cmd $+ : $nopath(%f) was not written: $gettok(%r,2-,1)
+  return $gettok($gettok(%r,2,1),1,58)
 }
 
 ; /tavretag file|title|artist|year|track|genre|comment[|album] - writes a whole tag; fields
@@ -173,86 +197,73 @@ alias tavretag {
   }
   set -ln %f $tavpath($gettok($1-,1,124),mp3retag)
   if (%f == $null) return
+  ; the sniff of the DLL decides what a file is; a name is only a hint
   if ($right(%f,4) != .mp3) && (!$input($nopath(%f) is not named .mp3. Write an ID3v1 tag at its end all the same?,yw,mp3retag)) return
-  ; the edit starts from this file's own tag, or from nothing: never from what an
-  ; earlier edit of another file left given
-  if ($chr(1) !isin $tavisk(mp3set,load %f)) noop $tavisk(mp3set,clear)
+  ; one edit: it starts from this file's own tag, or from nothing, never from what an
+  ; earlier edit of another file left
+  set -ln %edit %f
   set -ln %i 2
   while (%i <= $numtok($1-,124)) {
-    if ($tavsetone($gettok(title artist year track genre comment album,$calc(%i - 1),32),$gettok($1-,%i,124),mp3retag) == $null) return
+    set -ln %key $gettok(title artist year track genre comment album,$calc(%i - 1),32)
+    set -ln %v $gettok($1-,%i,124)
+    if (!$tavvalue(%key,%v,mp3retag)) return
+    set -ln %edit %edit $+ $chr(1) $+ %key %v
     inc %i
   }
-  ; save: the ID3v2 tag players show as well as the ID3v1 block
-  set -ln %done $tavisk(mp3set,save %f)
-  if (%done == S:DONE) echo -a * mp3retag: tagged $nopath(%f)
-  elseif ($tavwhycode == v2refused) tavoffersetblock %f mp3retag
-  else echo -a * mp3retag: $nopath(%f) was not written: $tavwhy
-}
-
-; /tavoffersetblock file command - after a save that the ID3v2 tag refused: offers to write
-; the ID3v1 block alone, which set still can, saying that players will not show it
-alias -l tavoffersetblock {
-  set -ln %f $1-
-  set -ln %cmd $gettok(%f,-1,32)
-  set -ln %f $deltok(%f,-1,32)
-  echo -a * %cmd $+ : $nopath(%f) was not written: $tavwhy
-  if (!$input($nopath(%f) has an ID3v2 tag that tavisk cannot rewrite. Write the ID3v1 tag at its end alone? Players show the ID3v2 tag and will not show it.,yw,%cmd)) return
-  if ($tavisk(mp3set,set %f) == S:DONE) echo -a * %cmd $+ : the ID3v1 tag of $nopath(%f) written
-  else echo -a * %cmd $+ : $nopath(%f) was not written: $tavwhy
+  noop $tavapply(mp3retag,%edit)
 }
 alias mp3retag tavretag $1-
 
 ; /tavretagask - the Retag menu's: a file chosen in a dialog, then one box per field, each
-; filled with what players show of it now (NULL where it is empty); Cancel, or a box left
-; empty, ends it with nothing written
+; filled with what players show of it now (NULL where it is empty); only the boxes the user
+; changed are written, so a field nobody touched keeps every byte it had (a long title, a
+; comment's line breaks). Cancel, or a box left empty, ends it with nothing written
 alias tavretagask {
   if (!$tavready) return
   set -ln %f $sfile($sound(mp3) $+ *.mp3,mp3retag: choose an MP3 file,Choose)
   if (%f == $null) return
   set -ln %tag $tavread(%f)
-  set -ln %line %f
+  set -ln %edit %f
   set -ln %i 1
   while (%i <= 7) {
-    ; the fields in /mp3retag's order, and where each is in what mp3tags replies
+    ; the fields, and where each is in what mp3tags replies
     set -ln %key $gettok(title artist year track genre comment album,%i,32)
     set -ln %now $tavfield(%tag,$gettok(1 2 6 5 4 7 3,%i,32))
     if (%now == $null) set -ln %now NULL
     set -ln %v $input(The %key of $nopath(%f) (NULL for none):,eq,mp3retag,%now)
     if (%v == $null) return
-    if ($chr(124) isin %v) {
-      echo -a * mp3retag: a field cannot hold $chr(124) here
-      return
+    if (%v !== %now) {
+      if (!$tavvalue(%key,%v,mp3retag)) return
+      set -ln %edit %edit $+ $chr(1) $+ %key %v
     }
-    set -ln %line %line $+ $chr(124) $+ %v
     inc %i
   }
-  tavretag %line
+  if (%edit == %f) echo -a * mp3retag: nothing changed in $nopath(%f)
+  else noop $tavapply(mp3retag,%edit)
 }
 
-; $tavsetfield(file,field,value,command) - written, unchanged, notag or failed (why says
-; why): field of file set to value, in the ID3v2 tag too, every other byte of its tags kept
-; as it was (through load and save)
-alias -l tavsetfield {
-  set -ln %tag $tavisk(mp3set,load $1)
-  ; a file another program holds is not a file without a tag
-  if ($chr(1) !isin %tag) && ($tavwhycode == held) return failed
-  if ($chr(1) !isin %tag) return notag
-  ; what players show of the field now, whole (the ID3v2 frame where there is one, not
-  ; the 30 bytes of the block); the reply's order is title artist album genre track year
-  ; comment
-  set -ln %was $gettok($tavisk(mp3tags,$1),$findtok(title artist album genre track year comment,$2,1,32),1)
-  set -ln %kept $tavsetone($2,$3,$4)
-  if (%kept == $null) return failed
-  ; the same value changes nothing: a track or a genre as the field command took it
-  ; (8 is Jazz), a text as it was given
-  if ($istok(track genre,$2,32)) && (%kept === %was) return unchanged
-  if (!$istok(track genre,$2,32)) && ($3 === %was) return unchanged
-  if ($tavisk(mp3set,save $1) == S:DONE) return written
+; $tavfieldset(file,field,value) - written, unchanged, notag or failed (why says why):
+; field of file set to value, in the ID3v2 tag too, every other byte of its tags kept as it
+; was: one mp3edit, which starts from the file's own fields. The field's name in any case
+alias -l tavfieldset {
+  set -ln %tag $tavisk(mp3tags,$1)
+  if ($chr(1) !isin %tag) {
+    ; only a file without either tag is one without a tag: a missing, held or unreadable
+    ; one failed, and why says so
+    if ($tavwhycode == notag) return notag
+    return failed
+  }
+  set -ln %key $lower($2)
+  ; what players show of the field now, whole (the ID3v2 frame where there is one); the
+  ; reply's order is title artist album genre track year comment
+  set -ln %was $gettok(%tag,$findtok(title artist album genre track year comment,%key,1,32),1)
+  if ($3 === %was) return unchanged
+  if ($tavisk(mp3edit,$1 $+ $chr(1) $+ %key $3 $+ $chr(1) $+ save) == S:DONE) return written
   return failed
 }
 
 ; /tavsetfield file|field|value - sets one field (title, artist, album, year, track, genre
-; or comment) of one file, keeping every other field as it is
+; or comment, in any case) of one file, keeping every other field as it is
 alias tavsetfield {
   if (!$tavready) return
   if ($numtok($1-,124) != 3) || (!$istok(title artist album year track genre comment,$gettok($1-,2,124),32)) {
@@ -261,14 +272,33 @@ alias tavsetfield {
   }
   set -ln %f $tavpath($gettok($1-,1,124),mp3field)
   if (%f == $null) return
-  set -ln %r $tavsetfield(%f,$gettok($1-,2,124),$gettok($1-,3,124),mp3field)
+  set -ln %key $lower($gettok($1-,2,124))
+  if (!$tavvalue(%key,$gettok($1-,3,124),mp3field)) return
+  set -ln %r $tavfieldset(%f,%key,$gettok($1-,3,124))
   if (%r == written) echo -a * mp3field: $nopath(%f) written
-  elseif (%r == unchanged) echo -a * mp3field: $nopath(%f) already has that $gettok($1-,2,124)
+  elseif (%r == unchanged) echo -a * mp3field: $nopath(%f) already has that %key
   elseif (%r == notag) echo -a * mp3field: $nopath(%f) has no tag; /mp3retag writes a whole one
-  elseif ($tavwhycode == v2refused) tavoffersetblock %f mp3field
+  elseif ($tavwhycode == v2refused) noop $tavapply(mp3field,%f $+ $chr(1) $+ %key $gettok($1-,3,124))
   else echo -a * mp3field: $nopath(%f) was not written: $tavwhy
 }
 alias mp3field tavsetfield $1-
+
+; /tavsetfieldask - the menu's "Set one field...": the file in a dialog, then the field and
+; the value in a box each
+alias tavsetfieldask {
+  if (!$tavready) return
+  set -ln %f $sfile($sound(mp3) $+ *.mp3,mp3field: choose an MP3 file,Choose)
+  if (%f == $null) return
+  set -ln %key $input(Which field of $nopath(%f)? title artist album year track genre comment,eq,mp3field,title)
+  if (%key == $null) return
+  if (!$istok(title artist album year track genre comment,%key,32)) {
+    echo -a * mp3field: %key is no field (title, artist, album, year, track, genre or comment)
+    return
+  }
+  set -ln %v $input(The new %key of $nopath(%f) (NULL for none):,eq,mp3field)
+  if (%v == $null) return
+  tavsetfield %f $+ $chr(124) $+ %key $+ $chr(124) $+ %v
+}
 
 ; /tavfolder folder|field|value - sets field (title, artist, album, year, track, genre or
 ; comment) to value on every MP3 of folder that has a tag, keeping every other byte of each
@@ -277,8 +307,15 @@ alias mp3field tavsetfield $1-
 alias tavfolder {
   if (!$tavready) return
   if ($1- == stop) {
-    if ($timer(tavisk.folder) == $null) echo -a * mp3folder: no folder run is under way
-    else tavfolderend stopped
+    if ($timer(tavisk.folder) != $null) tavfolderend stopped
+    elseif ($window(@tavisk.folder) != $null) || (%tavisk.total != $null) {
+      ; what a run left that ended without its summary (the client closed mid-run)
+      window -c @tavisk.folder
+      window -c @tavisk.failed
+      unset %tavisk.*
+      echo -a * mp3folder: no folder run is under way; what an ended one left is cleared
+    }
+    else echo -a * mp3folder: no folder run is under way
     return
   }
   if ($timer(tavisk.folder) != $null) {
@@ -290,6 +327,8 @@ alias tavfolder {
     echo -a * or /mp3folder stop, which ends a run under way
     return
   }
+  ; the value checked once, not once a file
+  if (!$tavvalue($lower($gettok($1-,2,124)),$gettok($1-,3,124),mp3folder)) return
   set -ln %dir $noqt($gettok($1-,1,124))
   if (!$isdir(%dir)) {
     echo -a * mp3folder: no such folder: %dir
@@ -303,7 +342,7 @@ alias tavfolder {
   window -hl @tavisk.failed
   noop $findfile(%dir,*.mp3,0,1,@tavisk.folder)
   ; the run's state lives in global variables, which the ticks see; unset at its end
-  set -n %tavisk.field $gettok($1-,2,124)
+  set -n %tavisk.field $lower($gettok($1-,2,124))
   set -n %tavisk.value $gettok($1-,3,124)
   set -n %tavisk.total $line(@tavisk.folder,0,1)
   set -n %tavisk.next 1
@@ -312,12 +351,14 @@ alias tavfolder {
   set -n %tavisk.notag 0
   set -n %tavisk.failed 0
   echo -a * mp3folder: %tavisk.total files in %dir $+ ; /mp3folder stop ends the run
-  .timertavisk.folder -m 0 20 tavfoldertick
+  ; an offline timer (-o): one started while connected would end with the connection,
+  ; without its summary
+  .timertavisk.folder -om 0 20 tavfoldertick
 }
 alias mp3folder tavfolder $1-
 
-; tavfoldertick - one tick of a folder run: four files at most, which is four loads and
-; four saves (a first save of a file whose ID3v2 tag has no room copies the file), so no
+; tavfoldertick - one tick of a folder run: four files at most, which is four reads and
+; four edits (a first save of a file whose ID3v2 tag has no room copies the file), so no
 ; tick holds the client long; the timer calls it, so it is not local
 alias tavfoldertick {
   if ($window(@tavisk.folder) == $null) {
@@ -336,7 +377,7 @@ alias tavfoldertick {
 ; $tavfolderstep(file) - the field set on one file of the run, counted; a failure kept
 ; with its reason for the summary
 alias -l tavfolderstep {
-  set -ln %r $tavsetfield($1,%tavisk.field,%tavisk.value,mp3folder)
+  set -ln %r $tavfieldset($1,%tavisk.field,%tavisk.value)
   inc $+(%,tavisk.,%r)
   if (%r == failed) aline -l @tavisk.failed $nopath($1) $+ : $tavwhy
 }
@@ -381,6 +422,13 @@ alias tavnp {
   if (%album != $null) set -ln %line %line (from %album $+ )
   set -ln %audio $tavaudio(%f)
   if (%audio != $null) set -ln %line %line $+([,%audio,])
+  ; one IRC line holds 512 bytes with the command and the channel's name: the text is
+  ; cut to 400 bytes of UTF-8, never inside a letter
+  if ($len($utfencode(%line)) > 400) {
+    set -ln %line $left(%line,400)
+    while ($len($utfencode(%line)) > 397) set -ln %line $left(%line,-1)
+    set -ln %line %line $+ ...
+  }
   describe $active %line
 }
 alias np tavnp $1-
@@ -421,11 +469,11 @@ on *:CLOSE:@tavisk.cover: {
   unset %tavisk.cover
 }
 
-menu channel,query {
+menu channel,query,status,nicklist {
   tavisk
   .Now playing:tavnp
   .Show tag:tavtag
   .Show cover:tavcover
   .Retag...:tavretagask
-  .Set one field...:tavsetfield $$?="file|field|value"
+  .Set one field...:tavsetfieldask
 }

@@ -36,13 +36,16 @@ TEST(editcmdtest, startsfromthefileandwritesitwhole)
     freshmodule();
     scratchfile f(audio(300) + block("Song", "Band", "Album", "2001", "Fine", 5, 17));
     EXPECT_EQ("S:DONE", edit(f, "\x01title New Title\x01genre Jazz\x01set"));
+    // a value that begins with "E:" is a value, not a failure
+    EXPECT_EQ("S:DONE", edit(f, "\x01"
+                                "comment E:xpress\x01set"));
     EXPECT_EQ("New Title\x01"
               "Band\x01"
               "Album\x01"
               "Jazz\x01"
               "5\x01"
               "2001\x01"
-              "Fine",
+              "E:xpress",
               run(readcommand, f.path()));
     // clear starts from nothing: then every field "set" needs must come
     EXPECT_EQ("E:ITEMS_NOT_SET\x01notgiven: not given yet: artist, year, comment, track, genre",

@@ -55,8 +55,8 @@ TEST(v2savetag, failuresleavethefileasitwas)
         {"anew, the flush fails", tight, longtitle, [](const char *) { failnextflush(); },
          "disk: the new file could not be written to the disk"},
         {"anew, the swap is refused", tight, longtitle, [](const char *) { failnextrename(); },
-         "held: another program keeps the file from being replaced (a player playing it?); close "
-         "it or stop the song, then try again"},
+         "inuse: another program keeps the file from being replaced (a player playing it?); stop "
+         "the song or close the program, then try again, or use set"},
         {"anew, a write of the copy fails", tight, longtitle,
          [](const char *) { cutwritesafter(4096); }, "disk: the disk refused the write"},
     };

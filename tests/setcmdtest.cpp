@@ -437,9 +437,9 @@ TEST(setcommand, removetakestheblockoff)
         {audio(400) + block("Old"), "S:DONE", audio(400), nullptr},
         {audio(400) + block("One") + block("Two"), "S:DONE", audio(400) + block("One"), nullptr},
         {block("Only"), "S:DONE", "", nullptr},
-        {audio(400), "E:NO_TAG", audio(400), "notag: the file has no ID3v1 tag"},
-        {audio(50), "E:NO_TAG", audio(50), "notag: the file has no ID3v1 tag"},
-        {audio(400) + ape, "E:NO_TAG", audio(400) + ape, "notag: the file has no ID3v1 tag"},
+        {audio(400), "E:NO_TAG", audio(400), "noblock: the file has no ID3v1 tag"},
+        {audio(50), "E:NO_TAG", audio(50), "noblock: the file has no ID3v1 tag"},
+        {audio(400) + ape, "E:NO_TAG", audio(400) + ape, "noblock: the file has no ID3v1 tag"},
     };
     for (const auto &c : cases) {
         scratchfile f(c.before);

@@ -53,7 +53,7 @@ static void runedit(char *data, char *text, char *line, size_t room, textmode mo
     size_t pathlength = strlen(path);
     // the file's own fields, or none where it has no tag
     runonfile(line, room, "load", path, pathlength, mode, p);
-    if (strncmp(line, "E:", 2) == 0) {
+    if (lastfailure() != failnone) {
         failure why = lastfailure();
         if (why != failnotag && why != failnotags) {
             failwith(data, "E:FAILURE");
@@ -80,7 +80,8 @@ static void runedit(char *data, char *text, char *line, size_t room, textmode mo
         }
         strcpy(line, part);
         setcommandon(line, mode, p);
-        if (strncmp(line, "E:", 2) == 0) {
+        // a field's value may itself begin with "E:": the failure noted tells
+        if (lastfailure() != failnone) {
             failwith(data, line);
             return;
         }

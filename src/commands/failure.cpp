@@ -23,7 +23,7 @@ static const char *const sentences[] = {
     "leftpart: the disk refused the write and its undo; part of the new tag is in the file",
     "disk: closing the file failed; the new tag may be in it",
     "disk: closing the file failed; the tag may be gone from it",
-    "notag: the file has no ID3v1 tag",
+    "noblock: the file has no ID3v1 tag",
     "noargs: no value after the keyword",
     "notgiven: not given yet: ",
     "notag: the file has no ID3v1 or ID3v2 tag",
@@ -43,8 +43,8 @@ static const char *const sentences[] = {
     "nocopy: tavisk writes a copy of the file beside it, and the file's folder refuses it",
     "disk: the new file could not be written to the disk",
     "changed: the file changed while tavisk copied it",
-    "held: another program keeps the file from being replaced (a player playing it?); close "
-    "it or stop the song, then try again",
+    "inuse: another program keeps the file from being replaced (a player playing it?); stop "
+    "the song or close the program, then try again, or use set",
     "noaudio: the file holds no MPEG audio frames",
     "disk: the file could not be read",
     "nopicture: the file's ID3v2 tag holds no picture",

@@ -173,12 +173,16 @@ class savepeertest(winedll.scratchcase):
                                                              "track", "year")],
                          shown[:6])
         read = got[len(values) + 3].fields()
-        self.assertEqual([got[0].data, got[1].data, got[2].data, b"Rock", b"7", b"2024"],
-                         read[:6])
         blockless = before[-128:-125] != b"TAG"
+        # a file with an ID3v2 tag and no block gets none: players show the ID3v2 tag
+        if blockless:
+            self.assertEqual([b"E:NO_TAG"], read)
+        else:
+            self.assertEqual([got[0].data, got[1].data, got[2].data, b"Rock", b"7", b"2024"],
+                             read[:6])
         inplace = v2size(after) == v2size(before)
         if inplace:
-            self.assertEqual(len(before) + 128 * blockless, len(after), "in place, the same size")
+            self.assertEqual(len(before), len(after), "in place, the same size")
         self.assertEqual(["song.mp3"], os.listdir(os.path.dirname(path)))
         return inplace
 

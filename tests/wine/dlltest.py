@@ -207,8 +207,8 @@ class dlltest(winedll.scratchcase):
             ("mp3set load " + winpath(held), b"E:NO_TAG", b"held: another program holds the file"),
             ("mp3read " + winpath(held), b"E:NO_TAG", b"held: another program holds the file"),
             ("mp3read " + missing, b"E:NO_TAG", b"missing: the file does not exist"),
-            ("mp3read " + winpath(untagged), b"E:NO_TAG", b"notag: the file has no ID3v1 tag"),
-            ("mp3set remove " + winpath(untagged), b"E:NO_TAG", b"notag: the file has no ID3v1 tag"),
+            ("mp3read " + winpath(untagged), b"E:NO_TAG", b"noblock: the file has no ID3v1 tag"),
+            ("mp3set remove " + winpath(untagged), b"E:NO_TAG", b"noblock: the file has no ID3v1 tag"),
             ("mp3set year", b"E:NO_ARGS", b"noargs: no value after the keyword"),
         ]
         lines = []
@@ -411,7 +411,7 @@ class threadtest(winedll.scratchcase):
         streams = [[("mp3set title", b"E:NO_ARGS"), ("mp3set why", b"noargs: no value after the keyword")],
                    [("mp3read " + missing, b"E:NO_TAG"), ("mp3set why", b"missing: the file does not exist")],
                    [("mp3read " + winpath(untagged), b"E:NO_TAG"),
-                    ("mp3set why", b"notag: the file has no ID3v1 tag")],
+                    ("mp3set why", b"noblock: the file has no ID3v1 tag")],
                    [("mp3set set " + winpath(self.dir), b"E:FAILURE"),
                     ("mp3set why", b"folder: the path is a folder")]]
         lines = [winedll.threadcall(k, line, want) for k, stream in enumerate(streams)

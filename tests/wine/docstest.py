@@ -103,16 +103,37 @@ class docstest(unittest.TestCase):
         with open(os.path.join(ROOT, "tests", "wine", "exports.expected")) as f:
             exports = set(re.findall(r"^export \d+ (\w+)$", f.read(), re.M))
         self.assertTrue(procs and procs <= exports, procs)
-        keys = re.search(r"\$gettok\(([a-z ]+),\$calc", script).group(1).split()
+        keys = re.search(r"set -ln %key \$gettok\(([a-z ]+),\$calc", script).group(1).split()
         # six fields and the album, which may be left out
         self.assertEqual(7, len(keys))
         self.assertEqual("album", keys[-1])
         keys = keys[:6]
-        # /mp3retag starts from the file's own tag, or from nothing
-        retagbody = script[script.index("alias tavretag {"):script.index("alias mp3retag")]
-        start = "if ($chr(1) !isin $tavisk(mp3set,load %f)) noop $tavisk(mp3set,clear)"
-        self.assertIn(start, retagbody)
-        self.assertLess(retagbody.index(start), retagbody.index("$tavsetone("))
+        # every edit of the script is one mp3edit: the kept fields of mp3set are never
+        # used, so no edit mixes with another (a dialog open while a folder tick runs)
+        self.assertNotIn("mp3set,load", script)
+        self.assertNotIn("mp3set,save", script)
+        self.assertNotIn("mp3set,set", script)
+        self.assertTrue(all("mp3set,why" in line for line in script.splitlines()
+                            if "$tavisk(mp3set," in line))
+        for body in ("alias tavretag {", "alias -l tavfieldset {", "alias tavretagask {"):
+            part = script[script.index(body):]
+            part = part[:part.index("\n}\n")]
+            self.assertTrue("$tavisk(mp3edit," in part or "$tavapply(" in part, body)
+        apply = script[script.index("alias -l tavapply {"):]
+        apply = apply[:apply.index("\n}\n")]
+        # the offer to write the block takes the same edit, whole, with set
+        self.assertIn("$tavisk(mp3edit,%edit $+ $chr(1) $+ save)", apply)
+        self.assertIn("$tavisk(mp3edit,%edit $+ $chr(1) $+ set)", apply)
+        # the Retag menu sends only the boxes the user changed
+        ask = script[script.index("alias tavretagask {"):]
+        ask = ask[:ask.index("\n}\n")]
+        self.assertIn("if (%v !== %now) {", ask)
+        # a field's name in any case; a value checked once before a folder run
+        self.assertIn("set -ln %key $lower($gettok($1-,2,124))", script)
+        folder = script[script.index("alias tavfolder {"):script.index("alias mp3folder")]
+        self.assertLess(folder.index("$tavvalue("), folder.index("$findfile("))
+        # the menus wherever a user right-clicks
+        self.assertIn("menu channel,query,status,nicklist {", script)
 
         song = winpath(os.path.join(self.dir, "other song.mp3"))
         missing = winpath(os.path.join(self.dir, "missing.mp3"))
@@ -120,58 +141,57 @@ class docstest(unittest.TestCase):
         # $chr(1) must see none (it then tells the two apart with $isfile)
         before = run(["mp3read " + song, "mp3read " + missing])
         self.assertTrue(all(b"\x01" not in r.data for r in replies(before)))
-        # /mp3retag: one mp3set per field in the script's order, then set; the genre
-        # by name, by code, and names the script must refuse (the reply is not the name)
+        # /mp3retag: one mp3edit with a line per field in the script's order; the genre
+        # by name, by code
         values = {"title": "E:xpress Yourself", "artist": "Miles Davis", "year": "1959",
                   "track": "3", "genre": "jazz", "comment": "Kind of Blue"}
-        fields = ["mp3set %s %s" % (k, values[k]) for k in keys]
-        got = winedll.answers(fields + ["mp3set set " + song, "mp3read " + song])
-        # a field with a value is never an error, even one that begins with E:
-        self.assertEqual([values[k].encode() if k != "genre" else b"Jazz" for k in keys],
-                         [got[f].data for f in fields])
-        self.assertEqual(b"S:DONE", got["mp3set set " + song].data)
+        edit = "\\x{01}".join(["mp3edit " + song] + ["%s %s" % (k, values[k]) for k in keys])
+        got = replies(run([edit + "\\x{01}save", "mp3read " + song]))
+        self.assertEqual(b"S:DONE", got[0].data)
         self.assertEqual([b"E:xpress Yourself", b"Miles Davis", b"NULL", b"Jazz", b"3", b"1959",
-                          b"Kind of Blue"], got["mp3read " + song].fields())
-        # /mp3field and /mp3folder: load, one field, set; the rest of the tag kept whole
-        load = "mp3set load " + song
-        got = winedll.answers([load, "mp3set album Kind of Blue", "mp3set set " + song,
-                               "mp3read " + song, "mp3set load " + missing, "mp3set why",
-                               "mp3set set " + missing, "mp3set why"])
-        self.assertEqual(got["mp3read " + song].data.replace(b"Kind of Blue", b"NULL", 1),
-                         got[load].data)
-        self.assertEqual(b"Kind of Blue", got["mp3read " + song].fields()[2])
-        self.assertEqual([b"E:NO_TAG", b"E:FAILURE", b"missing: the file does not exist"],
-                         [got[l].data for l in ("mp3set load " + missing, "mp3set set " + missing,
-                                                "mp3set why")])
-        # no edit leaks into the next file: /mp3field gives A an album; /mp3retag of B,
-        # tagged or not, then writes B's own album, or none
-        a = os.path.join(self.dir, "a.mp3")
-        b = os.path.join(self.dir, "b.mp3")
-        c = os.path.join(self.dir, "c.mp3")
-        tagged = winedll.v2tag(3, winedll.v2frame(3, b"TALB", b"\0B's album"), padding=100)
-        block = winedll.tagblock(b"Song", b"Band", b"B's album", b"2001", b"Fine", 5, 17)
-        for path in (a, b):
-            with open(path, "wb") as f:
-                f.write(tagged + block)
-        with open(c, "wb") as f:
-            f.write(b"\xff\xfb\x90\x64" + bytes(2000))
-        retag = lambda path: (["mp3set load " + winpath(path)] +
-                              ([] if path != c else ["mp3set clear"]) + fields +
-                              ["mp3set save " + winpath(path), "mp3tags " + winpath(path)])
-        got = replies(run(["mp3set load " + winpath(a), "mp3set album Sketches of Spain",
-                           "mp3set save " + winpath(a)] + retag(b) + retag(c)))
-        # three saves and the clear
-        self.assertEqual(4, sum(1 for r in got if r.data == b"S:DONE"))
-        btags, ctags = [r.fields() for r in got if r.name == "mp3tags"]
-        self.assertEqual(b"B's album", btags[2])
-        self.assertEqual(b"NULL", ctags[2])
-        # without the clear, C would have B's album from B's load
-        for path, album in ((b, block[63:93]), (c, bytes(30))):
-            with open(path, "rb") as f:
-                self.assertEqual(album, f.read()[-128 + 63:-128 + 93])
-        # /mp3retag stops on a track of 0 and on a value missing
-        stops = winedll.answers(["mp3set track 0", "mp3set title"])
-        self.assertEqual([b"0", b"E:NO_ARGS"], [r.data for r in stops.values()])
+                          b"Kind of Blue"], got[1].fields())
+        # /mp3field and /mp3folder: mp3tags, then one mp3edit of the field; the rest of the
+        # tag kept whole; a missing file fails, with its reason, never as one without a tag
+        got = replies(run(["mp3tags " + song,
+                           "mp3edit " + song + "\\x{01}album Kind of Blue\\x{01}save",
+                           "mp3read " + song, "mp3tags " + missing, "mp3set why",
+                           "mp3edit " + missing + "\\x{01}album X\\x{01}save"]))
+        self.assertEqual(b"S:DONE", got[1].data)
+        self.assertEqual(b"Kind of Blue", got[2].fields()[2])
+        self.assertEqual(b"E:xpress Yourself", got[2].fields()[0])
+        self.assertEqual([b"E:NO_TAG", b"missing: the file does not exist",
+                          b"E:FAILURE\x01missing: the file does not exist"],
+                         [r.data for r in got[3:]])
+        # a field name in any case reaches mp3edit in small letters; one in capitals is
+        # refused whole, never reported as written
+        got = replies(run(["mp3edit " + song + "\\x{01}Album X\\x{01}save"]))
+        self.assertEqual(b"E:BAD_LINE", got[0].data.split(b"\x01")[0])
+        # the yes/no box after a refused save stays open while folder ticks edit other
+        # files: its "yes" writes the edit it was offered, never another file's fields
+        a = os.path.join(self.dir, "refused.mp3")
+        with open(a, "wb") as f:
+            f.write(b"ID3\x02\x00\x00\x00\x00\x00\x14TT2\x00\x00\x04\x00Old" +
+                    bytes(6) + bytes(2000) +
+                    winedll.tagblock(b"A's title", b"A's artist", b"", b"1999", b"A", 1, 17))
+        others = []
+        for n in range(3):
+            other = os.path.join(self.dir, "tick%d.mp3" % n)
+            with open(other, "wb") as f:
+                f.write(bytes(2000) + winedll.tagblock(b"T%d" % n, b"Tick", b"", b"2020",
+                                                       b"t", 2, 8))
+            others.append(other)
+        offer = "mp3edit " + winpath(a) + "\\x{01}album A's album"
+        lines = [offer + "\\x{01}save", "mp3set why"]
+        for other in others:
+            lines += ["mp3tags " + winpath(other),
+                      "mp3edit " + winpath(other) + "\\x{01}artist Ticked\\x{01}save"]
+        lines += [offer + "\\x{01}set", "mp3read " + winpath(a)]
+        got = replies(run(lines))
+        self.assertEqual(b"E:FAILURE", got[0].data.split(b"\x01")[0])
+        self.assertEqual(b"v2refused", got[1].data.split(b":")[0])
+        self.assertEqual(b"S:DONE", got[-2].data)
+        self.assertEqual([b"A's title", b"A's artist", b"A's album", b"Rock", b"1", b"1999",
+                          b"A"], got[-1].fields())
         # a genre of the table by code, name or code form; any other as it is
         lines = ["mp3set genre 8", "mp3set genre (8)", "mp3set genre Synthwave",
                  "mp3set genre Blues"]
@@ -189,7 +209,8 @@ class docstest(unittest.TestCase):
         # are left to a timer
         self.assertIn("window -hl @tavisk.folder", start)
         self.assertIn("$findfile(%dir,*.mp3,0,1,@tavisk.folder)", start)
-        self.assertRegex(start, r"\.timertavisk\.folder -m 0 \d+ tavfoldertick")
+        # an offline timer, which a disconnect does not end
+        self.assertRegex(start, r"\.timertavisk\.folder -om 0 \d+ tavfoldertick")
         # a tick: one loop, over a bounded number of the listed files, and no search
         per = int(re.search(r"set -ln %last \$calc\(%tavisk\.next \+ (\d+)\)", tick).group(1))
         self.assertLessEqual(per, 8)
@@ -198,9 +219,8 @@ class docstest(unittest.TestCase):
         self.assertIn("inc %tavisk.next", tick)
         self.assertIn("$tavfolderstep($line(@tavisk.folder,%tavisk.next,1))", tick)
         self.assertNotIn("$findfile", tick)
-        # the ticks' calls over a folder: a file with a tag is loaded, read, given the
-        # field and saved; one without is loaded and asked why. The pending tag lives on
-        # from tick to tick, so one client plays them all
+        # the ticks' calls over a folder: a file with a tag is read and edited in one
+        # call; one without is read and asked why
         folder = os.path.join(self.dir, "Kind of  Blue")
         os.mkdir(folder)
         names = ["So  What.mp3", "untagged.mp3"] + ["%d.mp3" % n for n in range(per + 1)]
@@ -214,14 +234,14 @@ class docstest(unittest.TestCase):
             before = len(lines)
             for name in names[i:i + per]:
                 path = winpath(os.path.join(folder, name))
-                lines += ["mp3set load " + path] + (
+                lines += ["mp3tags " + path] + (
                     ["mp3set why"] if name == "untagged.mp3" else
-                    ["mp3tags " + path, "mp3set artist Miles Davis", "mp3set save " + path])
+                    ["mp3edit " + path + "\\x{01}artist Miles Davis\\x{01}save"])
             calls.append(len(lines) - before)
         self.assertEqual(2, len(calls))
         self.assertTrue(all(n <= 4 * per for n in calls), calls)
         got = replies(run(lines))
-        saves = [r.data for r, l in zip(got, lines) if l.startswith("mp3set save")]
+        saves = [r.data for r, l in zip(got, lines) if l.startswith("mp3edit")]
         self.assertEqual([b"S:DONE"] * (len(names) - 1), saves)
         self.assertIn(b"notag: the file has no ID3v1 or ID3v2 tag", [r.data for r in got])
         for name in names:

@@ -39,13 +39,13 @@ class savetest(winedll.scratchcase):
             ("anew, the flush fails", TIGHT, LONG, ["FlushFileBuffers"],
              b"disk: the new file could not be written to the disk"),
             ("anew, the swap refused", TIGHT, LONG, ["MoveFileExW"],
-             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
+             b"inuse: another program keeps the file from being replaced (a player playing it?); stop the song or close the program, then try again, or use set"),
             # the new file's calls: its delete-on-close mark, its attributes and
             # creation time, the mark taken off before the rename
             ("anew, the attributes refused", TIGHT, LONG, ["SetFileInformationByHandle 2"],
-             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
+             b"inuse: another program keeps the file from being replaced (a player playing it?); stop the song or close the program, then try again, or use set"),
             ("anew, the mark kept", TIGHT, LONG, ["SetFileInformationByHandle 3"],
-             b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again"),
+             b"inuse: another program keeps the file from being replaced (a player playing it?); stop the song or close the program, then try again, or use set"),
         ]
         lines, files = list(FIELDS), []
         for i, (_, tag, title, faults, _) in enumerate(cases):
@@ -79,7 +79,7 @@ class savetest(winedll.scratchcase):
         self.assertEqual(b"S:DONE", got[len(FIELDS) + 1].data)
         for path, reply in ((marked, got[-2]), (readonly, got[-1])):
             self.assertEqual(LONG[:180].encode(), reply.fields()[0])
-            self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):-128])
+            self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):])
         self.assertEqual([], self.newfiles(folder))
 
     def test_areadonlyfileiswrittenanewandstaysreadonly(self):
@@ -122,7 +122,7 @@ class savetest(winedll.scratchcase):
                                                         "mp3set why"]))
         self.assertEqual(b"S:DONE", got[-2].data, got[-1].data)
         self.assertEqual(["Zo\u00eb.mp3"], os.listdir(folder))
-        self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):-128])
+        self.assertEqual(AUDIO, self.read(path)[winedll.v2size(self.read(path)):])
 
     def test_aplayerholdingthefileallowsonlythewriteinplace(self):
         folder = self.folder("held")
@@ -132,13 +132,14 @@ class savetest(winedll.scratchcase):
                                         "mp3set why", "mp3set title New",
                                         "mp3set save " + winpath(path), "mp3tags " + winpath(path)]))
         self.assertEqual([b"E:FAILURE",
-                          b"held: another program keeps the file from being replaced (a player playing it?); close it or stop the song, then try again",
+                          b"inuse: another program keeps the file from being replaced (a player playing it?); stop the song or close the program, then try again, or use set",
                           b"New", b"S:DONE"], [r.data for r in got[len(FIELDS) + 1:-1]])
-        self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3+ID3v1"],
+        self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3"],
                          got[-1].fields())
+        # in place, and no block: the file had none
         data = self.read(path)
-        self.assertEqual(len(ROOMY + AUDIO) + 128, len(data))
-        self.assertEqual(AUDIO, data[len(ROOMY):-128])
+        self.assertEqual(len(ROOMY + AUDIO), len(data))
+        self.assertEqual(AUDIO, data[len(ROOMY):])
         # no file of tavisk's nor of the system's (a replace's rf*.tmp) is left
         self.assertEqual(["song.mp3"], os.listdir(folder))
 
@@ -165,7 +166,7 @@ class savetest(winedll.scratchcase):
         self.assertEqual(LONG[:180].encode(), got[-1].fields()[0])
         data = self.read(path)
         size = winedll.v2size(data)
-        self.assertEqual(AUDIO, data[size:-128])
+        self.assertEqual(AUDIO, data[size:])
         self.assertEqual([], self.newfiles(folder))
         # wine keeps DOS attributes beside the file, where the file system can
         try:

@@ -168,4 +168,30 @@ TEST(editcmdtest, editsonthreadsneverinterleave)
     EXPECT_TRUE(module.find("Module\x01") == 0 || module.find("Song\x01") == 0) << module;
 }
 
+// Two edits of one file at once, one changing the title and the other the artist, each
+// writing the file anew: the saves take turns, and both changes end in the file.
+TEST(editcmdtest, twosavesofonefilebothland)
+{
+    freshmodule();
+    const std::string tight = tag(4, frame(4, "TIT2", latin("Old")), 0, 0);
+    // a file of 4 MB: each copy takes long enough for the two to meet
+    for (int round = 0; round < 10; round++) {
+        scratchfile f(tight + audio(4 << 20) + block("Old", "Band", "", "2001", "Fine", 5, 17),
+                      "twosaves.mp3");
+        std::string a = std::string(f.path()) + "\x01title " + std::string(300, 'T') + "\x01save";
+        std::string b = std::string(f.path()) + "\x01" + "artist " + std::string(300, 'A') + "\x01save";
+        std::string ra, rb;
+        std::thread one([&] { ra = run(editcommand, a); });
+        std::thread two([&] { rb = run(editcommand, b); });
+        one.join();
+        two.join();
+        std::string shown = run(tagscommand, f.path());
+        bool title = shown.find(std::string(180, 'T')) == 0;
+        bool artist = shown.find("\x01" + std::string(180, 'A')) != std::string::npos;
+        // both landed, or the one that did not said so
+        EXPECT_TRUE((ra == "S:DONE") == title) << ra;
+        EXPECT_TRUE((rb == "S:DONE") == artist) << rb;
+    }
+}
+
 } // namespace

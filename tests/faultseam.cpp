@@ -182,6 +182,34 @@ void failnextrename()
     filecalls.rename = failingrename;
 }
 
+static std::string replacepath, replacebytes;
+static int replacecountdown;
+
+// Another program's save: a new file with its own bytes, renamed over the name.
+static int replacingstat(const char *path, struct stat *st)
+{
+    if (--replacecountdown > 0)
+        return stat(path, st);
+    filecalls.stat = systemcalls.stat;
+    std::string other = replacepath + ".other";
+    int fd = open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        if (write(fd, replacebytes.data(), replacebytes.size()) < 0 ||
+            rename(other.c_str(), replacepath.c_str()) != 0)
+            unlink(other.c_str());
+        close(fd);
+    }
+    return stat(path, st);
+}
+
+void replaceonstat(int nth, const char *path, const std::string &bytes)
+{
+    replacecountdown = nth;
+    replacepath = path;
+    replacebytes = bytes;
+    filecalls.stat = replacingstat;
+}
+
 static long *readcount;
 
 static ssize_t countingread(int fd, void *buf, size_t n)

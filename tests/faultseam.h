@@ -6,6 +6,8 @@
 // the system's calls back.
 #pragma once
 
+#include <string>
+
 // Makes the next close() close the descriptor and then report EIO, as a
 // file system that fails to write back does.
 void failnextclose();
@@ -23,6 +25,11 @@ void failnextflush();
 
 // Makes the next rename() fail with EBUSY, as a name that is held does.
 void failnextrename();
+
+// Makes the nth stat() from now (1: the next) first put a new file holding
+// bytes under path, as another program's save does: a file written beside
+// it and renamed over it.
+void replaceonstat(int nth, const char *path, const std::string &bytes);
 
 // Makes the next write() or pwrite() put only its first n bytes, and every one
 // after it fail with EIO, as a disk that fills up does.

@@ -227,3 +227,57 @@ TEST(v2savetag, anewsaveremovesthenewfilesofkilledsaves)
                                         ".tavisk-12345678.tmp.mp3"}),
               left);
 }
+
+// Another program's save that puts a new file under the name while tavisk copies the
+// file: tavisk's copy is never renamed over it.
+TEST(v2savetag, asavethatanotherprogramsfollowedleavesitsfile)
+{
+    scratchfolder folder("replaced");
+    std::string file = tight + song;
+    scratchfile f(file, "replaced/song.mp3");
+    const std::string theirs = tag(3, frame(3, "TIT2", latin("Theirs")), 0, 100) + song;
+    pendingtitle(longtitle);
+    // the stats of a save anew: the open's, then the swap's
+    replaceonstat(2, f.path(), theirs);
+    EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
+    clearfaults();
+    std::string why = setreply("why");
+    EXPECT_EQ("replaced", why.substr(0, why.find(':')));
+    EXPECT_TRUE(theirs == f.bytes());
+    EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
+}
+
+// A symbolic link stays a link, its target written; a file of two names is written in
+// place where the change fits, and refused where it must be written anew.
+TEST(v2savetag, linksstaylinks)
+{
+    scratchfolder folder("links");
+    scratchfile target(tight + song, "links/target.mp3");
+    std::string link = std::string(folder.path()) + "/link.mp3";
+    ASSERT_EQ(0, symlink(target.path(), link.c_str()));
+    pendingtitle(longtitle);
+    EXPECT_EQ("S:DONE", setreply("save " + link));
+    struct stat st;
+    ASSERT_EQ(0, lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(std::string::npos, target.bytes().find(longtitle));
+    unlink(link.c_str());
+
+    scratchfile shared(tight + song, "links/shared.mp3");
+    std::string second = std::string(folder.path()) + "/second.mp3";
+    ASSERT_EQ(0, ::link(shared.path(), second.c_str()));
+    pendingtitle(longtitle);
+    EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + shared.path()));
+    std::string why = setreply("why");
+    EXPECT_EQ("links", why.substr(0, why.find(':')));
+    EXPECT_TRUE(tight + song == shared.bytes());
+    scratchfile roomyshared(roomy + song, "links/roomy.mp3");
+    std::string third = std::string(folder.path()) + "/third.mp3";
+    ASSERT_EQ(0, ::link(roomyshared.path(), third.c_str()));
+    pendingtitle("New");
+    EXPECT_EQ("S:DONE", setreply(std::string("save ") + roomyshared.path()));
+    ASSERT_EQ(0, stat(third.c_str(), &st));
+    EXPECT_EQ(2u, st.st_nlink);
+    unlink(second.c_str());
+    unlink(third.c_str());
+}

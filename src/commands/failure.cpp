@@ -57,8 +57,12 @@ static const char *const sentences[] = {
     "nogenre: the file has no ID3v2 tag, and its ID3v1 block holds only the genres of the "
     "table; give one of them",
     "badyear: the ID3v2 tag holds a year as four digits, or a date such as 2004-05-12",
+    "replaced: another program saved a new file under the name while tavisk copied it; "
+    "nothing was written, read the file again",
+    "links: the file has other names (hard links), which a copy would part; tavisk writes "
+    "it only where the change fits in its tag",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failbadyear + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == faillinked + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.

@@ -48,7 +48,9 @@ enum failure {
     failbadline,
     failnowrite,
     failnogenre,
-    failbadyear
+    failbadyear,
+    failreplaced,
+    faillinked
 };
 
 // This thread's last failure (failnone after a success).

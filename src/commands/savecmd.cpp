@@ -153,6 +153,12 @@ static void notesavefailure(const v2saveoutcome &done, failure declined)
     case savedeclined:
         notefailure(declined);
         break;
+    case savereplaced:
+        notefailure(failreplaced);
+        break;
+    case savelinked:
+        notefailure(faillinked);
+        break;
     default:
         notefailure(failleftpart);
         break;

@@ -39,6 +39,10 @@ static v2saveoutcome rewritten(rewriteresult r)
         return outcome(savechanged);
     case rewriteunswapped:
         return outcome(saveunswapped);
+    case rewritereplaced:
+        return outcome(savereplaced);
+    case rewritelinked:
+        return outcome(savelinked);
     default:
         return outcome(savewrite, writerefused);
     }

@@ -16,7 +16,9 @@ enum saveresult {
     savechanged,   // the file changed while it was copied; the new file deleted again
     saveunswapped, // the system refused the new file the original's place; deleted again
     saveleftpart,  // a write failed and so did its undo: the file holds part of the change
-    savedeclined   // decide declined what the file's tags can hold; nothing changed
+    savedeclined,  // decide declined what the file's tags can hold; nothing changed
+    savereplaced,  // another program put a new file under the name; the new file deleted again
+    savelinked     // a file of several names (hard links) would have to be written anew
 };
 
 struct v2saveoutcome {

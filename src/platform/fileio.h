@@ -17,7 +17,10 @@ rawfile rawopenread(const pathname &path);
 // truncating it; reads and writes happen where the file is positioned. On
 // Windows other processes may go on reading and deleting the file but not
 // writing it, and a file that another process has open for writing is
-// refused. Returns rawnone on failure, and for a directory, a device, a pipe
+// refused; on POSIX systems the file is locked (flock) against every other
+// writer of this layer until it is closed, the open waiting its turn, and
+// where the name no longer names the file once the lock is had (another
+// save put a new file under it meanwhile), the new file is opened. Returns rawnone on failure, and for a directory, a device, a pipe
 // or a console, which are left untouched. Where found is given, *found is
 // the reading of path's bytes that named the file (a code page name that
 // Windows found only as UTF-8 is pathutf8): the one rawcreatebeside and
@@ -84,7 +87,9 @@ struct rawnewfile;
 // swap (else such a name, made with O_EXCL and locked while it is written).
 // On POSIX systems it takes the original's mode, and its owner and group
 // where the system lets this process give them. Returns NULL on failure
-// (rawlasterror says why: a folder that cannot be written is rawreadonly).
+// (rawlasterror says why: a folder that cannot be written is rawreadonly,
+// and a file with more than one name, hard links, is rawlinks: a new file
+// would take one of its names and leave the others the old file).
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original);
 
 // The new file's handle, for rawwrite, rawflush and the rest; never to be
@@ -94,11 +99,15 @@ rawfile rawnewhandle(const rawnewfile *n);
 // What rawreplace did.
 enum rawswap {
     swapdone, // the new file has the original's name; the original is gone
-    swapnone  // nothing changed: the new file is deleted, the original as it was
+    swapnone,    // nothing changed: the new file is deleted, the original as it was
+    swapreplaced // as swapnone: the name names another file than the one copied
 };
 
-// Puts the new file in the place of the file path names (which must be
-// closed on Windows) by one rename over it, so that at no instant is the
+// Puts the new file in the place of the file path names by one rename over it, where that name still names the
+// file rawcreatebeside was given (its identity: device and inode, volume
+// and file index), else none (swapreplaced): the save of another program
+// that put a new file there meanwhile is never undone. A name that is a
+// symbolic link is the link's target's throughout: the link stays a link. so that at no instant is the
 // name without a whole file, old or new. Before it the new file takes what
 // users see of the original: on Windows its attributes and creation time
 // (a read-only attribute once the new file has the name), on POSIX systems
@@ -106,7 +115,10 @@ enum rawswap {
 // descriptor (the new file takes its folder's, as any file made there) and
 // alternate data streams. On POSIX systems the folder is flushed after the
 // rename. n is freed whatever the result.
-rawswap rawreplace(rawnewfile *n, const pathname &path);
+// original, the file copied, is closed on every path: on Windows before the
+// rename, on POSIX systems after it, so that its lock holds every other
+// save of this layer off until the name has the new file.
+rawswap rawreplace(rawnewfile *n, const pathname &path, rawfile original);
 
 // Closes and deletes the new file, and frees n.
 void rawdiscard(rawnewfile *n);
@@ -136,6 +148,7 @@ enum rawerror {
     rawreadonly, // the file is read-only, or the system denies writing it
     rawheld,     // another program has it open in a way that excludes this one
     rawexists,   // a file to be made is there already
+    rawlinks,    // the file has more than one name, which a new file would part
     rawother     // anything else (a name too long, no text of the code page, ...)
 };
 

@@ -26,7 +26,7 @@ static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 #endif
 const posixcalls systemcalls = {open,   read,   write,   pwrite,      lseek,   ftruncate, close,
                                 fsync,  rename, fstat,   SYSTEMSTATX, fchmod,  fchown,    flock,
-                                linkat, unlink, opendir, readdir,     closedir};
+                                linkat, unlink, opendir, readdir,     closedir, stat,     lstat};
 posixcalls filecalls = systemcalls;
 
 // The name of path with its zero byte: path's own bytes, or a copy in room
@@ -84,20 +84,46 @@ static bool isregular(int fd)
     return filecalls.fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// True if the file open as fd is the one name names now.
+static bool stillnamed(int fd, const char *name)
+{
+    struct stat held, named;
+    return filecalls.fstat(fd, &held) == 0 && filecalls.stat(name, &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 rawfile rawopenwrite(const pathname &path, pathcoding *found)
 {
     // the bytes are the name: both readings are one
     if (found)
         *found = path.coding;
-    // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular file
-    // is written, and the flag means nothing to one
-    rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
-    if (f != rawnone && !isregular(static_cast<int>(f))) {
-        filecalls.close(static_cast<int>(f));
-        errno = ENODEV;
-        return rawnone;
+    char copy[PATH_MAX];
+    const char *name = zeroended(path, copy);
+    // a save that waited for another's lock may find that one's new file
+    // under the name: it writes that file, never the one taken from it
+    constexpr int tries = 8;
+    for (int i = 0; name && i < tries; i++) {
+        // O_NONBLOCK: a FIFO must not hold the open; nothing but a regular
+        // file is written, and the flag means nothing to one
+        rawfile f = openexisting(path, O_RDWR | O_NONBLOCK);
+        if (f == rawnone)
+            return rawnone;
+        int fd = static_cast<int>(f);
+        if (!isregular(fd)) {
+            filecalls.close(fd);
+            errno = ENODEV;
+            return rawnone;
+        }
+        int locked;
+        do
+            locked = filecalls.flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 || stillnamed(fd, name))
+            return f; // a file system without locks is written as before
+        filecalls.close(fd);
     }
-    return f;
+    errno = EBUSY;
+    return rawnone;
 }
 
 int64_t rawseekend(rawfile f, int64_t offset)
@@ -197,6 +223,9 @@ struct rawnewfile {
     int fd;
     bool unnamed;
     char name[PATH_MAX];
+    dev_t device; // the original's identity, which its name must still have at the swap
+    ino_t inode;
+    char target[PATH_MAX]; // where the original's name is a symbolic link, its target; else ""
 };
 
 // Told apart from every other new file of this process, and of others by
@@ -265,21 +294,41 @@ static int opennew(rawnewfile *n, const char *name, int folder)
     return -1;
 }
 
+// The name the new file takes: the original's, or where that is a symbolic
+// link the link's target, so that the link stays a link.
+static const char *finalname(const rawnewfile *n, const char *name)
+{
+    return n->target[0] ? n->target : name;
+}
+
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
     char copy[PATH_MAX];
     const char *name = zeroended(path, copy);
-    struct stat st;
+    struct stat st, link;
     if (!name || filecalls.fstat(static_cast<int>(original), &st) != 0)
         return NULL;
-    const char *slash = strrchr(name, '/');
-    int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
+    // a new file would take this name and leave the others the old file
+    if (st.st_nlink > 1) {
+        errno = EMLINK;
+        return NULL;
+    }
     rawnewfile *n = static_cast<rawnewfile *>(malloc(sizeof(rawnewfile)));
     if (!n) {
         errno = ENOMEM;
         return NULL;
     }
     n->name[0] = 0;
+    n->target[0] = 0;
+    n->device = st.st_dev;
+    n->inode = st.st_ino;
+    if (filecalls.lstat(name, &link) == 0 && S_ISLNK(link.st_mode) && !realpath(name, n->target)) {
+        free(n);
+        return NULL;
+    }
+    name = finalname(n, name);
+    const char *slash = strrchr(name, '/');
+    int folder = slash ? static_cast<int>(slash - name) + 1 : 0;
     n->fd = opennew(n, name, folder);
     if (n->fd < 0) {
         int error = errno;
@@ -349,10 +398,21 @@ static void flushfolder(const char *name)
     filecalls.close(fd);
 }
 
-rawswap rawreplace(rawnewfile *n, const pathname &path)
+// Renames the new file over the original's name, or over the link's target.
+static rawswap swapin(rawnewfile *n, const pathname &path)
 {
     char copy[PATH_MAX];
     const char *name = zeroended(path, copy);
+    if (name)
+        name = finalname(n, name);
+    // the name must still name the file copied: another program's save that
+    // put a new file there meanwhile is not undone by this one
+    struct stat now;
+    if (name &&
+        (filecalls.stat(name, &now) != 0 || now.st_dev != n->device || now.st_ino != n->inode)) {
+        rawdiscard(n);
+        return swapreplaced;
+    }
     // a rename is one step: the name holds the old file or the new, whole
     if (!name || (n->unnamed && !givename(n, name)) || filecalls.rename(n->name, name) != 0) {
         rawdiscard(n);
@@ -365,6 +425,13 @@ rawswap rawreplace(rawnewfile *n, const pathname &path)
     rawclose(fd);
     flushfolder(name);
     return swapdone;
+}
+
+rawswap rawreplace(rawnewfile *n, const pathname &path, rawfile original)
+{
+    rawswap swap = swapin(n, path);
+    rawclose(original);
+    return swap;
 }
 
 void rawdiscard(rawnewfile *n)
@@ -460,6 +527,8 @@ rawerror rawlasterror()
         return rawheld;
     case EEXIST:
         return rawexists;
+    case EMLINK:
+        return rawlinks;
     default:
         return rawother;
     }

@@ -293,6 +293,8 @@ struct rawnewfile {
     HANDLE h;
     DWORD attributes;   // the original's, for the new file once it is whole
     FILETIME created;   // the original's creation time, likewise
+    DWORD volume;       // the original's identity, which its name must still have at the swap
+    DWORD indexhigh, indexlow;
     bool deleteonclose; // the system will delete the new file when h closes
     wchar_t *original;
     wchar_t *name;
@@ -323,16 +325,45 @@ static bool markdelete(HANDLE h, bool on)
     return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// The name the file open as h has at the end of its links, into b: where
+// the name it was opened by is a symbolic link, its target, so that the
+// new file takes the target's place and the link stays a link. NULL where
+// the system cannot tell.
+static const wchar_t *finalname(HANDLE h, namebuf &b)
+{
+    DWORD need = GetFinalPathNameByHandleW(h, b.local, MAX_PATH, VOLUME_NAME_DOS);
+    if (need == 0)
+        return NULL;
+    if (need < MAX_PATH)
+        return b.local;
+    wchar_t *room = roomfor(b, static_cast<int>(need) + 1);
+    return room && GetFinalPathNameByHandleW(h, room, need + 1, VOLUME_NAME_DOS) != 0 ? room : NULL;
+}
+
+// True if the name is a symbolic link (a reparse point of any kind).
+static bool islink(const wchar_t *name)
+{
+    DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handleof(original), &info))
         return NULL;
-    namebuf wide = {}, full = {};
+    // a new file would take this name and leave the others the old file
+    if (info.nNumberOfLinks > 1) {
+        SetLastError(ERROR_TOO_MANY_LINKS);
+        return NULL;
+    }
+    namebuf wide = {}, full = {}, target = {};
     rawnewfile *n = NULL;
     // the name the original was opened by (rawopenwrite's found coding)
     wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
     const wchar_t *opened = name ? longform(name, full) : NULL;
+    if (opened && islink(opened))
+        opened = finalname(handleof(original), target);
     DWORD error = ERROR_INVALID_NAME;
     int len = opened ? lstrlenW(opened) : 0, folder = opened ? folderlength(opened) : 0;
     if (opened) {
@@ -348,6 +379,9 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         n->h = INVALID_HANDLE_VALUE;
         n->attributes = info.dwFileAttributes;
         n->created = info.ftCreationTime;
+        n->volume = info.dwVolumeSerialNumber;
+        n->indexhigh = info.nFileIndexHigh;
+        n->indexlow = info.nFileIndexLow;
         static volatile LONG serial;
         constexpr int tries = 16;
         for (int i = 0; i < tries && n->h == INVALID_HANDLE_VALUE; i++) {
@@ -377,11 +411,27 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
             n->deleteonclose = markdelete(n->h, true);
         }
     }
+    release(target);
     release(full);
     release(wide);
     if (!n)
         SetLastError(error == ERROR_ACCESS_DENIED ? ERROR_WRITE_PROTECT : error);
     return n;
+}
+
+// True if name still names the file the new file was made for: no other
+// program has put a file of its own there since.
+static bool stillnamed(const rawnewfile *n)
+{
+    HANDLE h = CreateFileW(n->original, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool same = GetFileInformationByHandle(h, &info) && info.dwVolumeSerialNumber == n->volume &&
+                info.nFileIndexHigh == n->indexhigh && info.nFileIndexLow == n->indexlow;
+    CloseHandle(h);
+    return same;
 }
 
 rawfile rawnewhandle(const rawnewfile *n)
@@ -399,8 +449,16 @@ static bool deletename(const wchar_t *name)
            SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(name);
 }
 
-rawswap rawreplace(rawnewfile *n, const pathname &)
+rawswap rawreplace(rawnewfile *n, const pathname &, rawfile original)
 {
+    // Windows renames over no open file
+    rawclose(original);
+    // another program's save that put a new file there meanwhile is not
+    // undone by this one
+    if (!stillnamed(n)) {
+        rawdiscard(n);
+        return swapreplaced;
+    }
     // Made hidden while it was written, it takes the original's attributes
     // and creation time now, through its own handle: a rename carries none
     // of them. A read-only attribute waits for the rename, which it would
@@ -542,6 +600,8 @@ rawerror rawlasterror()
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return rawexists;
+    case ERROR_TOO_MANY_LINKS:
+        return rawlinks;
     default:
         return rawother;
     }

@@ -35,6 +35,8 @@ struct posixcalls {
     DIR *(*opendir)(const char *path);
     struct dirent *(*readdir)(DIR *d);
     int (*closedir)(DIR *d);
+    int (*stat)(const char *path, struct stat *st);
+    int (*lstat)(const char *path, struct stat *st);
 };
 
 extern posixcalls filecalls;

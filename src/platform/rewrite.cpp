@@ -170,7 +170,7 @@ rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &he
     if (buffer && rawstampof(f, &stamp) != 0)
         failed = rewriteunread;
     else if (buffer && !(n = rawcreatebeside(path, f)))
-        failed = rewritenonew;
+        failed = rawlasterror() == rawlinks ? rewritelinked : rewritenonew;
     if (!n) {
         free(buffer);
         rawclose(f);
@@ -189,12 +189,14 @@ rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &he
     if (done == rewritedone &&
         (rawstampof(f, &now) != 0 || now.size != stamp.size || now.written != stamp.written))
         done = rewritechanged;
-    // the original is let go only now, for the swap: Windows renames over
-    // no open file
-    rawclose(f);
     if (done != rewritedone) {
+        rawclose(f);
         rawdiscard(n);
         return done;
     }
-    return rawreplace(n, path) == swapdone ? rewritedone : rewriteunswapped;
+    // the swap lets the original go: before the rename on Windows, which
+    // renames over no open file, after it elsewhere, whose lock keeps
+    // another save waiting until the name has the new file
+    rawswap swap = rawreplace(n, path, f);
+    return swap == swapdone ? rewritedone : swap == swapreplaced ? rewritereplaced : rewriteunswapped;
 }

@@ -30,7 +30,9 @@ enum rewriteresult {
     rewritenonew,     // no new file could be made in the folder (rawlasterror says why)
     rewriteunflushed, // the new file could not be made whole on the disk; deleted again
     rewritechanged,   // the file changed while it was copied; the new file deleted again
-    rewriteunswapped  // the system refused the new file the original's place; deleted again
+    rewriteunswapped, // the system refused the new file the original's place; deleted again
+    rewritereplaced,  // another program put a new file under the name meanwhile; deleted again
+    rewritelinked     // the file has other names (hard links), which a new file would part
 };
 
 // Writes the tail at its place in f, open for writing: a write that stops

@@ -230,7 +230,21 @@ int memfstat(int fd, struct stat *st)
     st->st_mode = d->file ? S_IFREG | d->file->mode : S_IFDIR | 0755;
     st->st_size = d->file ? static_cast<off_t>(d->file->bytes.size()) : 0;
     st->st_mtim.tv_sec = d->file ? d->file->written : 0;
+    // a node is its own identity, as an inode is
+    st->st_ino = static_cast<ino_t>(reinterpret_cast<uintptr_t>(d->file.get()));
+    st->st_nlink = 1;
     return 0;
+}
+
+// The file a name names, as stat tells it; a folder of the tree as well.
+int memstat(const char *path, struct stat *st)
+{
+    int fd = memopen(path, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    int r = memfstat(fd, st);
+    memclose(fd);
+    return r;
 }
 
 int memfchmod(int fd, mode_t mode)
@@ -304,7 +318,8 @@ void memfilesinstall()
 {
     filecalls = {memopen,   memread,   memwrite,   mempwrite,  memlseek,   memftruncate, memclose,
                  memfsync,  memrename, memfstat,   NULL,       memfchmod,  memfchown,    memflock,
-                 memlinkat, memunlink, memopendir, memreaddir, memclosedir};
+                 memlinkat, memunlink, memopendir, memreaddir, memclosedir, memstat,
+                 memstat};
 }
 
 void memfilesclear()

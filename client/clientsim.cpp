@@ -45,6 +45,7 @@
 //   :lock PATH            open PATH without sharing, until :unlock
 //   :lockwrite PATH       open PATH for writing, sharing reading and writing (a download)
 //   :lockread PATH        open PATH for reading, sharing reading and writing (a player)
+//   :lockdelete PATH      open PATH for reading, sharing reading, writing and deleting
 //   :unlock
 //   :random SEED N [FILE] N random lines of up to 899 bytes to mp3set, mp3read, mp3tags,
 //                         mp3info and mp3pic,
@@ -211,6 +212,7 @@ const struct {
     {":lock", needsargument, lock},
     {":lockwrite", needsargument, lockwrite},
     {":lockread", needsargument, lockread},
+    {":lockdelete", needsargument, lockdelete},
     {":unlock", noargument, unlock},
     {":random", needsargument, randomwith},
     {":thread", needsargument, addcall},

@@ -45,6 +45,7 @@ void printacp(host &, char *);
 void lock(host &h, char *arg);
 void lockwrite(host &h, char *arg);
 void lockread(host &h, char *arg);
+void lockdelete(host &h, char *arg);
 void unlock(host &h, char *);
 
 // Random lines to the three commands, some naming file where it is not

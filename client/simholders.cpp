@@ -42,6 +42,13 @@ void lockread(host &h, char *arg)
     lockfile(h, arg, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, ":lockread");
 }
 
+void lockdelete(host &h, char *arg)
+{
+    // a player that lets others read, write, rename and delete the file it plays
+    lockfile(h, arg, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+             ":lockdelete");
+}
+
 void unlock(host &h, char *)
 {
     if (h.lock != INVALID_HANDLE_VALUE)

@@ -179,7 +179,8 @@ TEST(editcmdtest, twosavesofonefilebothland)
         scratchfile f(tight + audio(4 << 20) + block("Old", "Band", "", "2001", "Fine", 5, 17),
                       "twosaves.mp3");
         std::string a = std::string(f.path()) + "\x01title " + std::string(300, 'T') + "\x01save";
-        std::string b = std::string(f.path()) + "\x01" + "artist " + std::string(300, 'A') + "\x01save";
+        std::string b =
+            std::string(f.path()) + "\x01" + "artist " + std::string(300, 'A') + "\x01save";
         std::string ra, rb;
         std::thread one([&] { ra = run(editcommand, a); });
         std::thread two([&] { rb = run(editcommand, b); });

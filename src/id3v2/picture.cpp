@@ -63,13 +63,13 @@ static bool seekstored(tagstream &s, int64_t at, bool lastff)
 // A frame's content as it is taken: its stored bytes end at rawend, and
 // where count is not -1, after count bytes undone (v2.2 and v2.3 count a
 // whole-tag unsynchronisation's bytes undone).
-struct content {
+struct picturecontent {
     int64_t rawend;
     int64_t count;
 };
 
 // The next byte of the content, or -1 at its end.
-static int takebyte(tagstream &s, content &c)
+static int takebyte(tagstream &s, picturecontent &c)
 {
     for (;;) {
         if (c.count == 0 || storedat(s) >= c.rawend)
@@ -88,7 +88,7 @@ static int takebyte(tagstream &s, content &c)
 }
 
 // Passes over the rest of the content.
-static void skipcontent(tagstream &s, content &c)
+static void skipcontent(tagstream &s, picturecontent &c)
 {
     if (c.count < 0) {
         seekstored(s, c.rawend, false);
@@ -100,7 +100,7 @@ static void skipcontent(tagstream &s, content &c)
 
 // Passes over a text in encoding enc up to its terminator: one zero byte,
 // or for UTF-16 two on an even offset.
-static bool skiptext(tagstream &s, content &c, int enc)
+static bool skiptext(tagstream &s, picturecontent &c, int enc)
 {
     bool wide = enc == 1 || enc == 2;
     for (;;) {
@@ -136,7 +136,7 @@ static void mimeofformat(const char *format, char *mime)
 
 // Reads the picture frame's content up to the picture's bytes into *p.
 // Returns false where it holds no picture that can be read.
-static bool readpicture(tagstream &s, content &c, int major, v2picture *p)
+static bool readpicture(tagstream &s, picturecontent &c, int major, v2picture *p)
 {
     int enc = takebyte(s, c);
     if (enc < 0 || enc > 3)
@@ -193,7 +193,7 @@ static const unsigned char *inwindow(void *ctx, int64_t at, int n)
 // header's) into b. Returns how many it took.
 static int takeheader(tagstream &s, unsigned char *b, int n)
 {
-    content all = {s.tagend, -1};
+    picturecontent all = {s.tagend, -1};
     int k = 0;
     for (int c; k < n && (c = takebyte(s, all)) >= 0;)
         b[k++] = static_cast<unsigned char>(c);
@@ -221,7 +221,7 @@ static int walkpictures(tagstream &s, const v2shape &sh, v2picture *p)
         v2frame f;
         if (v2stepat(sh, h, at, window, &f) != v2stepframe)
             break;
-        content c = {storedat(s) + f.size, -1};
+        picturecontent c = {storedat(s) + f.size, -1};
         if (whole) {
             c.rawend = sh.tagend;
             c.count = f.size;
@@ -263,13 +263,13 @@ static int walkpictures(tagstream &s, const v2shape &sh, v2picture *p)
 }
 
 // The bytes of the first window, for the size rule, as the reader decides it.
-struct firstwindow {
+struct picturewindow {
     const unsigned char *b;
     int n;
 };
 static const unsigned char *infirst(void *ctx, int64_t at, int n)
 {
-    const firstwindow &w = *static_cast<const firstwindow *>(ctx);
+    const picturewindow &w = *static_cast<const picturewindow *>(ctx);
     at -= v2headersize;
     return at >= 0 && at + n <= w.n ? w.b + at : NULL;
 }
@@ -299,12 +299,12 @@ int v2findpicture(rawfile f, v2picture *p)
             framed = v2findframes(&sh, first, n);
             framed = framed && seekstored(s, v2headersize, false);
             // an extended header of any size is passed over as it is undone
-            content all = {s.tagend, sh.framesat - v2headersize};
+            picturecontent all = {s.tagend, sh.framesat - v2headersize};
             while (framed && all.count > 0)
                 framed = takebyte(s, all) >= 0;
         } else {
             framed = v2findframes(&sh, s.w, s.n);
-            firstwindow w = {s.w, s.n};
+            picturewindow w = {s.w, s.n};
             if (framed)
                 v2decidesizes(&sh, {infirst, &w});
             framed = framed && seekstored(s, sh.framesat, false);

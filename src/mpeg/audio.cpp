@@ -9,7 +9,7 @@
 // The audio as it is read: one window over the file, moved forward by
 // keeping what is left of it and reading on, so a walk makes one large
 // sequential read per window.
-struct stream {
+struct audiostream {
     rawfile f;
     unsigned char *w;
     int64_t from; // the file offset of w[0]
@@ -21,7 +21,7 @@ struct stream {
 
 // The k bytes at offset at (k <= poolwindow), or NULL where fewer than k
 // lie before the end or the file gives no more (failed says which).
-static const unsigned char *need(stream &s, int64_t at, int k)
+static const unsigned char *need(audiostream &s, int64_t at, int k)
 {
     if (at >= s.from && at + k <= s.from + s.n)
         return s.w + (at - s.from);
@@ -54,7 +54,7 @@ static const unsigned char *need(stream &s, int64_t at, int k)
 // The length of the frame at p whose header is h, into *length; for free
 // format the distance to the next header of the same stream, its padding
 // aside, into *unpadded (given where known). False where it has none.
-static bool lengthat(stream &s, int64_t p, const unsigned char *h, int *unpadded, int *length)
+static bool lengthat(audiostream &s, int64_t p, const unsigned char *h, int *unpadded, int *length)
 {
     mpegframe f;
     mpegreadheader(h, &f);
@@ -85,7 +85,7 @@ static bool lengthat(stream &s, int64_t p, const unsigned char *h, int *unpadded
 // The first frame at from or after it, before limit, whose next frame
 // follows it (or that ends exactly at the end), and where series is given
 // one that may follow it: its offset, header and length; -1 for none.
-static int64_t findframe(stream &s, int64_t from, int64_t limit, const unsigned char *series,
+static int64_t findframe(audiostream &s, int64_t from, int64_t limit, const unsigned char *series,
                          unsigned char *header, int *unpadded, int *length)
 {
     for (int64_t p = from; p + mpegheadersize <= s.end && p < limit; p++) {
@@ -124,20 +124,20 @@ static int64_t findframe(stream &s, int64_t from, int64_t limit, const unsigned 
 }
 
 // What a walk counts.
-struct walked {
+struct framewalk {
     int64_t frames;
     int64_t bytes;  // the frames' bytes
     int64_t at;     // where it stopped
     int kbps;       // the first frame's bitrate
     bool varied;    // frames of more than one bitrate
-    bool estimated; // stopped at mpegwalkmax, the rest not walked
+    bool estimated; // stopped at mpegwalkmax, the rest not framewalk
     bool cut;       // the last frame is cut short by the end, and not counted
 };
 
 // Walks the frames of the stream whose first frame has header first, from
 // p on, to the end (or mpegwalkmax bytes from p, or limit).
-static void walk(stream &s, const unsigned char *first, int unpadded, int64_t p, int64_t limit,
-                 walked *w)
+static void walk(audiostream &s, const unsigned char *first, int unpadded, int64_t p, int64_t limit,
+                 framewalk *w)
 {
     w->frames = 0;
     w->bytes = 0;
@@ -217,7 +217,7 @@ static int kbpsof(int64_t bytes, int64_t samples, int rate)
 // header's frames are those of the constant bitrate of the frame after it,
 // and a table's share of the length for the bytes of the first window's
 // frames gives about the frames it says.
-static bool bornout(stream &s, const mpegvbr &v, const mpegframe &f, int64_t p, int n)
+static bool bornout(audiostream &s, const mpegvbr &v, const mpegframe &f, int64_t p, int n)
 {
     int64_t span = s.end - p;
     if (v.frames <= 0 || (v.bytes > 0 && v.bytes != span && v.bytes != span - n))
@@ -259,10 +259,10 @@ static bool bornout(stream &s, const mpegvbr &v, const mpegframe &f, int64_t p, 
     }
     if (!v.hastoc)
         return true;
-    // the table: the share of the length at which the bytes walked end, in 256ths of the bytes
+    // the table: the share of the length at which the bytes framewalk end, in 256ths of the bytes
     double share = 256.0 * (at - p) / bytes;
     if (share < 4)
-        return true; // too little of the stream walked for the table's steps to tell
+        return true; // too little of the stream framewalk for the table's steps to tell
     int i = 0;
     while (i < 99 && v.toc[i + 1] <= share)
         i++;
@@ -295,7 +295,7 @@ static int methodof(const mpegvbr &v)
     return method == lameabr || method == lameabr2 ? methodabr : methodvbr;
 }
 
-static int readaudio(stream &s, int64_t start, mpegaudio *a)
+static int readaudio(audiostream &s, int64_t start, mpegaudio *a)
 {
     unsigned char first[mpegheadersize];
     int unpadded = 0, n = 0;
@@ -345,7 +345,7 @@ static int readaudio(stream &s, int64_t start, mpegaudio *a)
     }
     if (s.failed)
         return -1;
-    walked w;
+    framewalk w;
     walk(s, first, unpadded, audio, s.end, &w);
     if (s.failed)
         return -1;
@@ -374,7 +374,7 @@ static int readaudio(stream &s, int64_t start, mpegaudio *a)
 int readmpegaudio(rawfile f, int64_t start, int64_t end, mpegaudio *a)
 {
     memset(a, 0, sizeof *a);
-    stream s;
+    audiostream s;
     s.f = f;
     s.w = takewindow();
     if (!s.w)

@@ -20,11 +20,11 @@ rawfile rawopenread(const pathname &path);
 // refused; on POSIX systems the file is locked (flock) against every other
 // writer of this layer until it is closed, the open waiting its turn, and
 // where the name no longer names the file once the lock is had (another
-// save put a new file under it meanwhile), the new file is opened. Returns rawnone on failure, and for a directory, a device, a pipe
-// or a console, which are left untouched. Where found is given, *found is
-// the reading of path's bytes that named the file (a code page name that
-// Windows found only as UTF-8 is pathutf8): the one rawcreatebeside and
-// rawreplace must be given, so that the name swapped is the name opened.
+// save put a new file under it meanwhile), the new file is opened. Returns rawnone on failure, and
+// for a directory, a device, a pipe or a console, which are left untouched. Where found is given,
+// *found is the reading of path's bytes that named the file (a code page name that Windows found
+// only as UTF-8 is pathutf8): the one rawcreatebeside and rawreplace must be given, so that the
+// name swapped is the name opened.
 rawfile rawopenwrite(const pathname &path, pathcoding *found = 0);
 
 // What rawseekend returns when it cannot position the file.
@@ -98,22 +98,20 @@ rawfile rawnewhandle(const rawnewfile *n);
 
 // What rawreplace did.
 enum rawswap {
-    swapdone, // the new file has the original's name; the original is gone
+    swapdone,    // the new file has the original's name; the original is gone
     swapnone,    // nothing changed: the new file is deleted, the original as it was
     swapreplaced // as swapnone: the name names another file than the one copied
 };
 
-// Puts the new file in the place of the file path names by one rename over it, where that name still names the
-// file rawcreatebeside was given (its identity: device and inode, volume
-// and file index), else none (swapreplaced): the save of another program
-// that put a new file there meanwhile is never undone. A name that is a
-// symbolic link is the link's target's throughout: the link stays a link. so that at no instant is the
-// name without a whole file, old or new. Before it the new file takes what
-// users see of the original: on Windows its attributes and creation time
-// (a read-only attribute once the new file has the name), on POSIX systems
-// the mode and owner of rawcreatebeside. Not carried: the security
-// descriptor (the new file takes its folder's, as any file made there) and
-// alternate data streams. On POSIX systems the folder is flushed after the
+// Puts the new file in the place of the file path names by one rename over it, where that name
+// still names the file rawcreatebeside was given (its identity: device and inode, volume and file
+// index), else none (swapreplaced): the save of another program that put a new file there meanwhile
+// is never undone. A name that is a symbolic link is the link's target's throughout: the link stays
+// a link. so that at no instant is the name without a whole file, old or new. Before it the new
+// file takes what users see of the original: on Windows its attributes and creation time (a
+// read-only attribute once the new file has the name), on POSIX systems the mode and owner of
+// rawcreatebeside. Not carried: the security descriptor (the new file takes its folder's, as any
+// file made there) and alternate data streams. On POSIX systems the folder is flushed after the
 // rename. n is freed whatever the result.
 // original, the file copied, is closed on every path: on Windows before the
 // rename, on POSIX systems after it, so that its lock holds every other

@@ -24,9 +24,9 @@ static_assert(sizeof(off_t) == 8, "positions past 4 GiB need a 64-bit off_t");
 #else
 #define SYSTEMSTATX NULL
 #endif
-const posixcalls systemcalls = {open,   read,   write,   pwrite,      lseek,   ftruncate, close,
-                                fsync,  rename, fstat,   SYSTEMSTATX, fchmod,  fchown,    flock,
-                                linkat, unlink, opendir, readdir,     closedir, stat,     lstat};
+const posixcalls systemcalls = {open,   read,   write,   pwrite,      lseek,    ftruncate, close,
+                                fsync,  rename, fstat,   SYSTEMSTATX, fchmod,   fchown,    flock,
+                                linkat, unlink, opendir, readdir,     closedir, stat,      lstat};
 posixcalls filecalls = systemcalls;
 
 // The name of path with its zero byte: path's own bytes, or a copy in room

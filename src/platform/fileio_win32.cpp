@@ -291,9 +291,9 @@ int rawstampof(rawfile f, rawstamp *stamp)
 // full and in the form longform makes, in one heap block after the record.
 struct rawnewfile {
     HANDLE h;
-    DWORD attributes;   // the original's, for the new file once it is whole
-    FILETIME created;   // the original's creation time, likewise
-    DWORD volume;       // the original's identity, which its name must still have at the swap
+    DWORD attributes; // the original's, for the new file once it is whole
+    FILETIME created; // the original's creation time, likewise
+    DWORD volume;     // the original's identity, which its name must still have at the swap
     DWORD indexhigh, indexlow;
     bool deleteonclose; // the system will delete the new file when h closes
     wchar_t *original;
@@ -340,11 +340,14 @@ static const wchar_t *finalname(HANDLE h, namebuf &b)
     return room && GetFinalPathNameByHandleW(h, room, need + 1, VOLUME_NAME_DOS) != 0 ? room : NULL;
 }
 
-// True if the name is a symbolic link (a reparse point of any kind).
-static bool islink(const wchar_t *name)
+// The last part of a name, after its last backslash or slash.
+static const wchar_t *lastpart(const wchar_t *name)
 {
-    DWORD attributes = GetFileAttributesW(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const wchar_t *last = name;
+    for (const wchar_t *c = name; *c; c++)
+        if (*c == L'\\' || *c == L'/')
+            last = c + 1;
+    return last;
 }
 
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
@@ -362,8 +365,12 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
     // the name the original was opened by (rawopenwrite's found coding)
     wchar_t *name = widename(path, path.coding == pathutf8 ? CP_UTF8 : CP_ACP, wide);
     const wchar_t *opened = name ? longform(name, full) : NULL;
-    if (opened && islink(opened))
-        opened = finalname(handleof(original), target);
+    // a name that is a link to a file of another name (an NTFS symbolic link,
+    // a Unix one under wine, which marks it as no reparse point) ends in the
+    // target's name; a link to the file's folder, a mapped drive, ends alike
+    const wchar_t *final = opened ? finalname(handleof(original), target) : NULL;
+    if (final && lstrcmpiW(lastpart(final), lastpart(opened)) != 0)
+        opened = final;
     DWORD error = ERROR_INVALID_NAME;
     int len = opened ? lstrlenW(opened) : 0, folder = opened ? folderlength(opened) : 0;
     if (opened) {
@@ -449,6 +456,36 @@ static bool deletename(const wchar_t *name)
            SetFileAttributesW(name, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(name);
 }
 
+// FILE_RENAME_INFO with its flags, as Windows 10 reads it for FileRenameInfoEx
+// (mingw's headers know only the older form, a BOOLEAN where the flags are).
+struct renameinfoex {
+    DWORD flags;
+    HANDLE root;
+    DWORD length; // the name's bytes, without its zero
+    WCHAR name[1];
+};
+constexpr FILE_INFO_BY_HANDLE_CLASS renameinfoexclass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD renamereplace = 0x1, renameposix = 0x2;
+
+// Renames the file open as h to name, replacing a file there that others
+// hold open with delete sharing. Returns false where the system refuses,
+// that form included (before Windows 10 1709, some file systems, wine).
+static bool renameopen(HANDLE h, const wchar_t *name)
+{
+    int len = lstrlenW(name);
+    SIZE_T bytes = sizeof(renameinfoex) + len * sizeof(wchar_t);
+    renameinfoex *info = static_cast<renameinfoex *>(HeapAlloc(GetProcessHeap(), 0, bytes));
+    if (!info)
+        return false;
+    info->flags = renamereplace | renameposix;
+    info->root = NULL;
+    info->length = static_cast<DWORD>(len * sizeof(wchar_t));
+    memcpy(info->name, name, (len + 1) * sizeof(wchar_t));
+    bool done = SetFileInformationByHandle(h, renameinfoexclass, info, static_cast<DWORD>(bytes));
+    HeapFree(GetProcessHeap(), 0, info);
+    return done;
+}
+
 rawswap rawreplace(rawnewfile *n, const pathname &, rawfile original)
 {
     // Windows renames over no open file
@@ -479,9 +516,14 @@ rawswap rawreplace(rawnewfile *n, const pathname &, rawfile original)
     n->h = INVALID_HANDLE_VALUE;
     // a rename over the original is one step, under wine too (one rename()
     // there; ReplaceFileW is several, with an instant when neither file has
-    // the name). It needs the new file closed: no handle shares it
+    // the name): from Windows 10 on through the new file's own handle, with
+    // POSIX semantics, which replaces a file a player holds open with delete
+    // sharing; else, where the system refuses that form, by name, which
+    // needs the new file closed
+    bool renamed = renameopen(h, n->original);
     if (!CloseHandle(h) ||
-        !MoveFileExW(n->name, n->original, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        (!renamed &&
+         !MoveFileExW(n->name, n->original, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) {
         rawdiscard(n);
         return swapnone;
     }

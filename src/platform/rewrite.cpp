@@ -198,5 +198,7 @@ rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &he
     // renames over no open file, after it elsewhere, whose lock keeps
     // another save waiting until the name has the new file
     rawswap swap = rawreplace(n, path, f);
-    return swap == swapdone ? rewritedone : swap == swapreplaced ? rewritereplaced : rewriteunswapped;
+    return swap == swapdone       ? rewritedone
+           : swap == swapreplaced ? rewritereplaced
+                                  : rewriteunswapped;
 }

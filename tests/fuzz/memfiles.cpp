@@ -316,10 +316,9 @@ int memclosedir(DIR *d)
 
 void memfilesinstall()
 {
-    filecalls = {memopen,   memread,   memwrite,   mempwrite,  memlseek,   memftruncate, memclose,
-                 memfsync,  memrename, memfstat,   NULL,       memfchmod,  memfchown,    memflock,
-                 memlinkat, memunlink, memopendir, memreaddir, memclosedir, memstat,
-                 memstat};
+    filecalls = {memopen,   memread,   memwrite,   mempwrite,  memlseek,    memftruncate, memclose,
+                 memfsync,  memrename, memfstat,   NULL,       memfchmod,   memfchown,    memflock,
+                 memlinkat, memunlink, memopendir, memreaddir, memclosedir, memstat,      memstat};
 }
 
 void memfilesclear()

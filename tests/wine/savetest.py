@@ -188,3 +188,72 @@ class savetest(winedll.scratchcase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class swaptest(winedll.scratchcase):
+    """The swap of a save that writes the file anew: beside a player holding the file in
+    each share mode, through links, and beside another save of the same file."""
+
+    def test_eachsharemodeofaplayer(self):
+        # a player sharing reading and writing, and deleting too; a download writing it;
+        # a program sharing nothing: each save writes the whole new file or leaves the
+        # old one whole, says which, and leaves nothing behind. (Windows 10 renames over a
+        # player that shares deleting; wine refuses both forms of the rename there.)
+        for directive in (":lockread", ":lockdelete", ":lockwrite", ":lock"):
+            with self.subTest(holder=directive):
+                folder = os.path.join(self.dir, directive[1:])
+                os.mkdir(folder)
+                path = os.path.join(folder, "song.mp3")
+                with open(path, "wb") as f:
+                    f.write(TIGHT + AUDIO)
+                with holding(directive, path):
+                    got = replies(run(FIELDS + ["mp3set title " + LONG,
+                                                "mp3set save " + winpath(path), "mp3set why"]))
+                data = self.read(path)
+                if got[-2].data == b"S:DONE":
+                    self.assertIn(LONG.encode(), data)
+                    self.assertEqual(AUDIO, data[winedll.v2size(data):])
+                else:
+                    self.assertEqual(b"E:FAILURE", got[-2].data)
+                    self.assertIn(got[-1].data.split(b":")[0], (b"inuse", b"held"))
+                    self.assertEqual(TIGHT + AUDIO, data)
+                self.assertEqual(["song.mp3"], os.listdir(folder))
+
+    def test_linksstaylinks(self):
+        target = self.file("target.mp3", TIGHT + AUDIO)
+        link = os.path.join(self.dir, "link.mp3")
+        os.symlink(target, link)
+        shared = self.file("shared.mp3", TIGHT + AUDIO)
+        os.link(shared, os.path.join(self.dir, "second.mp3"))
+        roomy = self.file("roomy.mp3", ROOMY + AUDIO)
+        os.link(roomy, os.path.join(self.dir, "third.mp3"))
+        got = replies(run(FIELDS + ["mp3set title " + LONG, "mp3set save " + winpath(link),
+                                    "mp3set save " + winpath(shared), "mp3set why",
+                                    "mp3set title New", "mp3set save " + winpath(roomy)]))
+        self.assertEqual(b"S:DONE", got[len(FIELDS) + 1].data)
+        self.assertTrue(os.path.islink(link))
+        self.assertIn(LONG.encode(), self.read(target))
+        # two names: refused where it must be written anew, written in place where it fits
+        self.assertEqual([b"E:FAILURE", b"links"],
+                         [got[len(FIELDS) + 2].data, got[len(FIELDS) + 3].data.split(b":")[0]])
+        self.assertEqual(TIGHT + AUDIO, self.read(shared))
+        self.assertEqual(b"S:DONE", got[-1].data)
+        self.assertEqual(2, os.stat(roomy).st_nlink)
+        self.assertEqual(self.read(roomy), self.read(os.path.join(self.dir, "third.mp3")))
+
+    def test_twosavesofonefile(self):
+        # one thread saves the title, another the artist, each writing the file anew:
+        # both changes end in the file, or the save that did not write says so
+        path = self.file("two.mp3", TIGHT + AUDIO * 40 + winedll.SONGBLOCK)
+        title, artist = "T" * 300, "A" * 300
+        edit = lambda field: ("mp3edit " + winpath(path) + "\\x{01}" + field + "\\x{01}save")
+        out = run([":thread 0 " + edit("title " + title) + "\tS:DONE",
+                   ":thread 1 " + edit("artist " + artist) + "\tS:DONE", ":go 1",
+                   "mp3tags " + winpath(path)])
+        counts = [l for l in out if l.startswith(":thread") and " calls=" in l]
+        shown = winedll.replies(out)[-1].fields()
+        for k, value, field in ((0, title, 0), (1, artist, 1)):
+            landed = shown[field] == value[:180].encode()
+            said = any(l.startswith(":thread %d calls=1 bad=0" % k) for l in counts)
+            self.assertEqual(said, landed, out)
+        self.assertEqual(["two.mp3"], os.listdir(self.dir))

@@ -10,6 +10,11 @@
 //                                         the bare loop of a save in place
 //   winebench DLL batch PREFIX N TITLE    mp3set load, title TITLE and save over
 //                                         PREFIX00000.mp3 to PREFIX<N-1>.mp3, once each
+//   winebench DLL bareanew PREFIX N [sweep]  the bare Win32 loop of a save that writes
+//                                         the file anew over the same files: the tag read,
+//                                         a new file beside it, the copy in 64 KiB pieces,
+//                                         the flush, the rename over the original; with
+//                                         sweep, a search of the folder for new files too
 //
 // The DLL is loaded and called as the client calls it (client/clientcall.h), with the load
 // record of a 7.64 client. Each but batch prints one line:
@@ -203,6 +208,59 @@ int batch(void *fn, const char *prefix, int count, const char *title)
     return 0;
 }
 
+// The bare Win32 limit of a save that writes the file anew, the system calls such a
+// save cannot do without: open the original, read its header and tag, make a new file
+// beside it (hidden, shared with nobody, to be deleted should the process die), write the
+// tag and copy the rest in 64 KiB pieces, flush it, and rename it over the original.
+bool bareanew(const char *path, bool sweep)
+{
+    static unsigned char chunk[64 * 1024];
+    char folder[MAX_PATH], temp[MAX_PATH + 32];
+    snprintf(folder, sizeof folder, "%s", path);
+    char *slash = strrchr(folder, '\\');
+    if (!slash)
+        return false;
+    slash[1] = 0;
+    if (sweep) {
+        char pattern[MAX_PATH + 32];
+        snprintf(pattern, sizeof pattern, "%s.tavisk-*.tmp", folder);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(pattern, &found);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
+    snprintf(temp, sizeof temp, "%s.tavisk-%08lx.tmp", folder, GetTickCount());
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE g = CreateFileA(temp, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN, NULL);
+    DWORD got = 0, put = 0;
+    bool ok = f != INVALID_HANDLE_VALUE && g != INVALID_HANDLE_VALUE;
+    while (ok && ReadFile(f, chunk, sizeof chunk, &got, NULL) && got > 0)
+        ok = WriteFile(g, chunk, got, &put, NULL) && put == got;
+    ok = ok && FlushFileBuffers(g);
+    CloseHandle(f);
+    CloseHandle(g);
+    return ok && MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+int bareanews(const char *prefix, int count, bool sweep)
+{
+    LARGE_INTEGER freq, t0, t1;
+    QueryPerformanceFrequency(&freq);
+    char path[MAX_PATH + 16];
+    int fails = 0;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < count; i++) {
+        snprintf(path, sizeof path, "%s%05d.mp3", prefix, i);
+        fails += !bareanew(path, sweep);
+    }
+    QueryPerformanceCounter(&t1);
+    printf("bareanew%s n=%d bare=%.0fns fails=%d\n", sweep ? "+sweep" : "", count,
+           double(t1.QuadPart - t0.QuadPart) * 1e9 / freq.QuadPart / count, fails);
+    return 0;
+}
+
 int usage()
 {
     fputs("usage: winebench DLL read|tags PATH N | winebench DLL set|save PREFIX N [FIELD...] | "
@@ -221,6 +279,8 @@ int main(int argc, char **argv)
     bool read = tags || strcmp(argv[2], "read") == 0;
     bool save = strcmp(argv[2], "save") == 0;
     bool batched = strcmp(argv[2], "batch") == 0;
+    if (strcmp(argv[2], "bareanew") == 0)
+        return bareanews(argv[3], atoi(argv[4]), argc > 5 && strcmp(argv[5], "sweep") == 0);
     if (!read && !save && !batched && strcmp(argv[2], "set") != 0)
         return usage();
     const char *command = tags ? "mp3tags" : read ? "mp3read" : "mp3set";

@@ -278,12 +278,15 @@ int rawflush(rawfile f)
 
 int rawstampof(rawfile f, rawstamp *stamp)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handleof(f), &info))
+    // the two small queries, not GetFileInformationByHandle, which under wine
+    // finds the volume's serial number too and costs 600 us to their 2
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(handleof(f), FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(handleof(f), FileBasicInfo, &basic, sizeof basic))
         return -1;
-    stamp->size = static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    stamp->written = static_cast<int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
-                     info.ftLastWriteTime.dwLowDateTime;
+    stamp->size = standard.EndOfFile.QuadPart;
+    stamp->written = basic.LastWriteTime.QuadPart;
     return 0;
 }
 
@@ -291,10 +294,9 @@ int rawstampof(rawfile f, rawstamp *stamp)
 // full and in the form longform makes, in one heap block after the record.
 struct rawnewfile {
     HANDLE h;
-    DWORD attributes; // the original's, for the new file once it is whole
-    FILETIME created; // the original's creation time, likewise
-    DWORD volume;     // the original's identity, which its name must still have at the swap
-    DWORD indexhigh, indexlow;
+    DWORD attributes;   // the original's, for the new file once it is whole
+    FILETIME created;   // the original's creation time, likewise
+    LONGLONG index;     // the original's identity, which its name must still have at the swap
     bool deleteonclose; // the system will delete the new file when h closes
     wchar_t *original;
     wchar_t *name;
@@ -350,13 +352,42 @@ static const wchar_t *lastpart(const wchar_t *name)
     return last;
 }
 
+// The file index of the file open as h, its identity on its volume: the
+// name and the file copied share a folder, and so a volume. Asked of the
+// system as FileInternalInformation, which costs a microsecond under wine
+// where GetFileInformationByHandle, which finds the volume's serial number
+// too, costs 600. Returns false where the system cannot tell.
+static bool indexof(HANDLE h, LONGLONG *index)
+{
+    typedef LONG(WINAPI * queryfile)(HANDLE, void *, void *, ULONG, int);
+    static queryfile query = reinterpret_cast<queryfile>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int fileinternalinformation = 6;
+    ULONG_PTR status[2];
+    LARGE_INTEGER number;
+    if (query && query(h, status, &number, sizeof number, fileinternalinformation) == 0) {
+        *index = number.QuadPart;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info))
+        return false;
+    *index = static_cast<LONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
+}
+
 rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handleof(original), &info))
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    LONGLONG index;
+    if (!GetFileInformationByHandleEx(handleof(original), FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(handleof(original), FileStandardInfo, &standard,
+                                      sizeof standard) ||
+        !indexof(handleof(original), &index))
         return NULL;
     // a new file would take this name and leave the others the old file
-    if (info.nNumberOfLinks > 1) {
+    if (standard.NumberOfLinks > 1) {
         SetLastError(ERROR_TOO_MANY_LINKS);
         return NULL;
     }
@@ -384,11 +415,10 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
         n->name = n->original + len + 1;
         memcpy(n->name, opened, folder * sizeof(wchar_t));
         n->h = INVALID_HANDLE_VALUE;
-        n->attributes = info.dwFileAttributes;
-        n->created = info.ftCreationTime;
-        n->volume = info.dwVolumeSerialNumber;
-        n->indexhigh = info.nFileIndexHigh;
-        n->indexlow = info.nFileIndexLow;
+        n->attributes = basic.FileAttributes;
+        n->created.dwLowDateTime = basic.CreationTime.LowPart;
+        n->created.dwHighDateTime = static_cast<DWORD>(basic.CreationTime.HighPart);
+        n->index = index;
         static volatile LONG serial;
         constexpr int tries = 16;
         for (int i = 0; i < tries && n->h == INVALID_HANDLE_VALUE; i++) {
@@ -434,9 +464,8 @@ static bool stillnamed(const rawnewfile *n)
                            NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool same = GetFileInformationByHandle(h, &info) && info.dwVolumeSerialNumber == n->volume &&
-                info.nFileIndexHigh == n->indexhigh && info.nFileIndexLow == n->indexlow;
+    LONGLONG index;
+    bool same = indexof(h, &index) && index == n->index;
     CloseHandle(h);
     return same;
 }

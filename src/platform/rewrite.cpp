@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 // Eight bytes at p, as they lie in memory.
 static uint64_t word(const unsigned char *p)
 {
@@ -159,10 +161,41 @@ static bool puthead(rawfile f, rawfile g, const rewritehead &head, unsigned char
     return true;
 }
 
+// The folders this process swept of late. A new file a save leaves is one of a save
+// killed or of a machine that went down mid-save: the first save in a folder after it
+// sweeps the folder, and the saves after that one in the same folder (a folder's
+// batch) need not, as the sweep costs a read of the whole folder: under wine about a
+// microsecond a file in it, a fifth of a 3 MB file's save in a folder of 200.
+constexpr int sweptmax = 8;
+static std::atomic<uint64_t> swept[sweptmax];
+static std::atomic<unsigned> sweptnext;
+
+// The folder of path as a number (FNV-1a of its bytes up to the last separator).
+static uint64_t folderkey(const pathname &path)
+{
+    int n = path.length == pathtozero ? static_cast<int>(strlen(path.bytes)) : path.length;
+    while (n > 0 && path.bytes[n - 1] != '/' && path.bytes[n - 1] != '\\')
+        n--;
+    uint64_t key = 14695981039346656037ull;
+    for (int i = 0; i < n; i++)
+        key = (key ^ static_cast<unsigned char>(path.bytes[i])) * 1099511628211ull;
+    return key | 1; // never the 0 of a slot not yet used
+}
+
+static void sweeponce(const pathname &path)
+{
+    uint64_t key = folderkey(path);
+    for (const auto &k : swept)
+        if (k.load(std::memory_order_relaxed) == key)
+            return;
+    rawsweep(path);
+    swept[sweptnext.fetch_add(1) % sweptmax].store(key, std::memory_order_relaxed);
+}
+
 rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &head, int64_t from,
                           const rewritetail &tail)
 {
-    rawsweep(path);
+    sweeponce(path);
     unsigned char *buffer = static_cast<unsigned char *>(malloc(rewritechunk));
     rawstamp stamp;
     rewriteresult failed = rewritenomemory;

@@ -88,10 +88,11 @@ rewriteresult rewriteinplace(rawfile f, const rewritehead &old, const rewritehea
 // disk; the original's size and last write time checked against those it
 // had when the copy began; then put in the original's place (rawreplace).
 // New files that killed saves left in the folder are swept first
-// (rawsweep). The copies go through one buffer of rewritechunk bytes, the
-// copy after the head in writes that start at multiples of rewritechunk in
-// the new file. f is closed on every path; on every failure the original is
-// as it was and the new file is gone.
+// (rawsweep), by the first such save of this process in that folder (of
+// the last eight folders) only: a batch of saves in one folder reads it once. The copies go through
+// one buffer of rewritechunk bytes, the copy after the head in writes that start at multiples of
+// rewritechunk in the new file. f is closed on every path; on every failure the original is as it
+// was and the new file is gone.
 rewriteresult rewriteanew(rawfile f, const pathname &path, const rewritehead &head, int64_t from,
                           const rewritetail &tail);
 

@@ -456,16 +456,36 @@ rawnewfile *rawcreatebeside(const pathname &path, rawfile original)
     return n;
 }
 
-// True if name still names the file the new file was made for: no other
-// program has put a file of its own there since.
-static bool stillnamed(const rawnewfile *n)
+// A name without the \\?\ of its long form, for comparing two forms of one name.
+static const wchar_t *shortform(const wchar_t *name)
 {
+    return name[0] == L'\\' && name[1] == L'\\' && name[2] == L'?' && name[3] == L'\\' ? name + 4
+                                                                                       : name;
+}
+
+// True if the name still names the file the new file was made for, open as
+// original: no other program has put a file of its own there since. Where
+// the file open still has a name and it is this one, asked of the handle
+// (two small queries); where that does not tell (a mapped drive's file is
+// named by its share), by the index of the file the name opens.
+static bool stillnamed(const rawnewfile *n, HANDLE original)
+{
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(original, FileStandardInfo, &standard, sizeof standard) ||
+        standard.DeletePending || standard.NumberOfLinks == 0)
+        return false; // renamed over: the file copied has no name left
+    namebuf b = {};
+    const wchar_t *now = finalname(original, b);
+    bool same = now && lstrcmpiW(shortform(now), shortform(n->original)) == 0;
+    release(b);
+    if (same)
+        return true;
     HANDLE h = CreateFileW(n->original, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     LONGLONG index;
-    bool same = indexof(h, &index) && index == n->index;
+    same = indexof(h, &index) && index == n->index;
     CloseHandle(h);
     return same;
 }
@@ -517,11 +537,11 @@ static bool renameopen(HANDLE h, const wchar_t *name)
 
 rawswap rawreplace(rawnewfile *n, const pathname &, rawfile original)
 {
-    // Windows renames over no open file
-    rawclose(original);
     // another program's save that put a new file there meanwhile is not
-    // undone by this one
-    if (!stillnamed(n)) {
+    // undone by this one; then Windows renames over no open file
+    bool named = stillnamed(n, handleof(original));
+    rawclose(original);
+    if (!named) {
         rawdiscard(n);
         return swapreplaced;
     }

@@ -403,8 +403,11 @@ static rawswap swapin(rawnewfile *n, const pathname &path)
 {
     char copy[PATH_MAX];
     const char *name = zeroended(path, copy);
-    if (name)
-        name = finalname(n, name);
+    // the link's target lives in n, which is freed before the folder's flush
+    if (name && n->target[0]) {
+        memcpy(copy, n->target, sizeof copy);
+        name = copy;
+    }
     // the name must still name the file copied: another program's save that
     // put a new file there meanwhile is not undone by this one
     struct stat now;

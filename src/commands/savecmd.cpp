@@ -75,6 +75,8 @@ static bool decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
     const pendingfields &p = w.fields;
     if (!holdable(tag, w))
         return false;
+    if (!tag.major)
+        return true; // the block alone: no frame changes
     showfields(&tag, NULL, textutf8, w.shown);
     for (int k = 0; k < v2fieldcount; k++) {
         if (!changing(p, k))

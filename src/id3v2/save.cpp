@@ -115,6 +115,8 @@ v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum
     bool moved = false;
     v2tag shown;
     shown.major = 0;
+    for (v2text &t : shown.fields)
+        t.length = 0;
     // the frames left in the file are no shown ones; unsynchronised tags
     // are refused, so the bytes are read as they are
     if (old.bytes)

@@ -48,7 +48,7 @@
 //   :lockdelete PATH      open PATH for reading, sharing reading, writing and deleting
 //   :unlock
 //   :random SEED N [FILE] N random lines of up to 899 bytes to mp3set, mp3read, mp3tags,
-//                         mp3info and mp3pic,
+//                         mp3info, mp3pic and mp3edit,
 //                         some naming FILE
 //   :thread K LINE<TAB>WANT  adds to thread K's stream (K 0 to 23) the command
 //                         LINE and the reply WANT it must give (escaped alike);

@@ -1,4 +1,4 @@
-// simrandom.cpp - clientsim: random lines to the five commands, every reply checked for its
+// simrandom.cpp - clientsim: random lines to the six commands, every reply checked for its
 // buffer
 #include "clientsim.h"
 
@@ -10,8 +10,8 @@
 
 // Lines made to reach every path of the commands: keywords, runs of spaces,
 // long values, separator and high bytes, up to 899 bytes; with a file, also
-// lines that name it, bare (for mp3read, mp3tags, mp3info and mp3pic, which
-// then has no name for a picture and writes none) and after load, save,
+// lines that name it, bare (for mp3read, mp3tags, mp3info, mp3pic and mp3edit,
+// which then have no second part and write nothing) and after load, save,
 // set and remove (for mp3set), since the longest replies come from a load
 // of a file with an ID3v2 tag.
 void randomlines(host &h, unsigned seed, int count, const char *file)
@@ -21,7 +21,8 @@ void randomlines(host &h, unsigned seed, int count, const char *file)
                                         "Title",   "",      "-",      "NULL",  "999999999999",
                                         "save",    "load",  "why",    "clear", "remove"};
     static const char *const pathwords[] = {"load ", "save ", "set ", "remove ", "load "};
-    static const char *const commands[] = {"mp3set", "mp3read", "mp3tags", "mp3info", "mp3pic"};
+    static const char *const commands[] = {"mp3set",  "mp3read", "mp3tags",
+                                           "mp3info", "mp3pic",  "mp3edit"};
     constexpr int ncommands = sizeof commands / sizeof *commands;
     void *fns[ncommands];
     for (int c = 0; c < ncommands; c++) {

@@ -1,4 +1,5 @@
-// setfuzz.cpp - the set command over any lines, several calls against one pending tag
+// setfuzz.cpp - the set command over any lines, several calls against one pending tag,
+// and the edit command over lines that begin with "edit"
 //
 // The first byte of the input picks the client: odd speaks UTF-8, even the
 // code page. The rest is split at newlines into command lines of up to
@@ -11,6 +12,7 @@
 
 #include <string>
 
+#include "commands/editcmd.h"
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "fuzzfile.h"
@@ -49,11 +51,41 @@ bool audiokept()
     return at + sizeof audio - 1 <= n && memcmp(b + at, audio, sizeof audio - 1) == 0;
 }
 
+// An edit of the scratch file: the line's parts after "edit", each after 0x01. It never
+// touches the module's pending tag, and a written file keeps its audio.
+void runedit(const char *line, size_t len, textmode mode)
+{
+    static char data[buffersize + 1];
+    size_t n = strlen(scratch);
+    line += 4;
+    len -= 4;
+    if (n + 1 + len > buffersize - 1)
+        len = buffersize - 2 - n;
+    memcpy(data, scratch, n);
+    data[n] = 1;
+    memcpy(data + n + 1, line[0] == 1 ? line + 1 : line, line[0] == 1 ? len - 1 : len);
+    data[n + 1 + (line[0] == 1 ? len - 1 : len)] = 0;
+    taginfo before = pendingtag;
+    unsigned given = pendinggiven, kept = pendingkept;
+    data[buffersize] = 0x5A;
+    editcommand(data, mode);
+    check(data[buffersize] == 0x5A && memchr(data, 0, buffersize), "reply overran data");
+    check(memcmp(&before, &pendingtag, sizeof before) == 0 && given == pendinggiven &&
+              kept == pendingkept,
+          "an edit changed the module's pending tag");
+    if (strcmp(data, "S:DONE") == 0)
+        check(audiokept(), "an edit lost the audio or the picture");
+}
+
 void runline(const char *line, size_t len, textmode mode)
 {
     static char data[buffersize + 1];
     if (len > buffersize - 1)
         len = buffersize - 1;
+    if (len >= 4 && memcmp(line, "edit", 4) == 0) {
+        runedit(line, len, mode);
+        return;
+    }
     memcpy(data, line, len);
     data[len] = 0;
     // the fuzzer's own reading of the line, not the command's keycmp

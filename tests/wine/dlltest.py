@@ -277,7 +277,7 @@ class dlltest(winedll.scratchcase):
 
     def test_randomlinesneveroverrunthebuffer(self):
         out = run([":random 20261222 3000"] + FIELDS)
-        self.assertIn(":random calls=15000 bad=0", out)
+        self.assertIn(":random calls=18000 bad=0", out)
         # over a file with an ID3v2 tag whose fields fill the longest replies
         long = "Ŧ" * 300
         body = b"".join(winedll.v2frame(3, i, b"\1\xff\xfe" + long.encode("utf-16-le"))
@@ -289,7 +289,7 @@ class dlltest(winedll.scratchcase):
                         tagblock(b"Song", b"Band", b"Album", b"2001", b"Fine", 5, 17))
         for client in ("7.64", "6.35"):
             out = run([":loaddll " + client, ":random 20261226 1500 " + winpath(mp3)])
-            self.assertIn(":random calls=7500 bad=0", out)
+            self.assertIn(":random calls=9000 bad=0", out)
 
 
 class threadtest(winedll.scratchcase):

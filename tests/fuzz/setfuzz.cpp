@@ -59,12 +59,17 @@ void runedit(const char *line, size_t len, textmode mode)
     size_t n = strlen(scratch);
     line += 4;
     len -= 4;
+    // the separator after the keyword, where the line has one, is the path's
+    if (len > 0 && line[0] == 1) {
+        line++;
+        len--;
+    }
     if (n + 1 + len > buffersize - 1)
         len = buffersize - 2 - n;
     memcpy(data, scratch, n);
     data[n] = 1;
-    memcpy(data + n + 1, line[0] == 1 ? line + 1 : line, line[0] == 1 ? len - 1 : len);
-    data[n + 1 + (line[0] == 1 ? len - 1 : len)] = 0;
+    memcpy(data + n + 1, line, len);
+    data[n + 1 + len] = 0;
     taginfo before = pendingtag;
     unsigned given = pendinggiven, kept = pendingkept;
     data[buffersize] = 0x5A;

@@ -130,14 +130,13 @@ struct framewalk {
     int64_t at;     // where it stopped
     int kbps;       // the first frame's bitrate
     bool varied;    // frames of more than one bitrate
-    bool estimated; // stopped at mpegwalkmax, the rest not framewalk
+    bool estimated; // stopped at mpegwalkmax, the rest not walked
     bool cut;       // the last frame is cut short by the end, and not counted
 };
 
 // Walks the frames of the stream whose first frame has header first, from
-// p on, to the end (or mpegwalkmax bytes from p, or limit).
-static void walk(audiostream &s, const unsigned char *first, int unpadded, int64_t p, int64_t limit,
-                 framewalk *w)
+// p on, to the end (or mpegwalkmax bytes from p).
+static void walk(audiostream &s, const unsigned char *first, int unpadded, int64_t p, framewalk *w)
 {
     w->frames = 0;
     w->bytes = 0;
@@ -153,7 +152,7 @@ static void walk(audiostream &s, const unsigned char *first, int unpadded, int64
     short lengths[128];
     for (short &n : lengths)
         n = -1;
-    while (p + mpegheadersize <= s.end && p < limit) {
+    while (p + mpegheadersize <= s.end) {
         if (p >= stop) {
             w->estimated = true;
             break;
@@ -239,10 +238,9 @@ static bool bornout(audiostream &s, const mpegvbr &v, const mpegframe &f, int64_
     mpegframe g;
     while (at + mpegheadersize <= windowend) {
         h = s.w + (at - s.from);
-        int unpadded = 0, length = 0;
         if (!mpegreadheader(h, &g) || !mpegfollows(first, h) || g.bitrate == 0)
             break;
-        length = mpeglength(g, unpadded);
+        int length = mpeglength(g);
         if (at + length > windowend)
             break;
         frames++;
@@ -259,10 +257,10 @@ static bool bornout(audiostream &s, const mpegvbr &v, const mpegframe &f, int64_
     }
     if (!v.hastoc)
         return true;
-    // the table: the share of the length at which the bytes framewalk end, in 256ths of the bytes
+    // the table: the share of the length at which the bytes walked end, in 256ths of the bytes
     double share = 256.0 * (at - p) / bytes;
     if (share < 4)
-        return true; // too little of the stream framewalk for the table's steps to tell
+        return true; // too little of the stream walked for the table's steps to tell
     int i = 0;
     while (i < 99 && v.toc[i + 1] <= share)
         i++;
@@ -346,7 +344,7 @@ static int readaudio(audiostream &s, int64_t start, mpegaudio *a)
     if (s.failed)
         return -1;
     framewalk w;
-    walk(s, first, unpadded, audio, s.end, &w);
+    walk(s, first, unpadded, audio, &w);
     if (s.failed)
         return -1;
     if (w.frames == 0)

@@ -17,13 +17,14 @@ SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 # each room and the rooms it may include
 BELOW = {
     "platform": set(),
+    "fields": set(),
     "text": {"platform"},
-    "tag": {"platform"},
-    "ape": {"platform"},
+    "tag": {"platform", "fields"},
+    "ape": {"platform", "fields"},
     "mpeg": {"platform"},
-    "id3v2": {"platform", "tag"},
-    "files": {"platform", "tag", "ape", "mpeg", "id3v2"},
-    "commands": {"platform", "text", "tag", "id3v2", "mpeg", "files"},
+    "id3v2": {"platform", "fields", "text", "tag"},
+    "files": {"platform", "fields", "tag", "ape", "mpeg", "id3v2"},
+    "commands": {"platform", "fields", "text", "tag", "id3v2", "mpeg", "files"},
     "host": {"platform", "commands"},
 }
 INCLUDE = re.compile(r'^#include "(?:\.\./)?([a-z0-9]+)/[^"]+"', re.M)

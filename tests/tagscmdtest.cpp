@@ -14,13 +14,24 @@
 namespace
 {
 
-std::string tagsreply(const std::string &file, textmode mode = textutf8)
+// The whole reply: ten fields, the last two past the tags found.
+std::string wholereply(const std::string &file, textmode mode = textutf8)
 {
     scratchfile f(file);
     char data[900];
     strcpy(data, f.path());
     tagscommand(data, mode);
     return data;
+}
+
+// The reply's first eight fields, which a script of every release reads.
+std::string tagsreply(const std::string &file, textmode mode = textutf8)
+{
+    std::string r = wholereply(file, mode);
+    size_t at = 0;
+    for (int i = 0; i < 8 && at != std::string::npos; i++)
+        at = r.find('\1', at + (i > 0));
+    return at == std::string::npos ? r : r.substr(0, at);
 }
 
 std::string fields(const char *title, const char *artist, const char *album, const char *genre,

@@ -30,7 +30,7 @@ void copypending(pendingfields &to, const pendingfields *from)
     to.tag = from->tag;
     to.given = from->given;
     to.kept = from->kept;
-    for (int k = 0; k < v2fieldcount; k++) {
+    for (int k = 0; k < fieldcount; k++) {
         to.full[k].length = from->full[k].length;
         memcpy(to.full[k].text, from->full[k].text, from->full[k].length);
     }

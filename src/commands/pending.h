@@ -5,7 +5,7 @@
 #include "../id3v2/reader.h"
 #include "../tag/taginfo.h"
 
-// Each field's whole value for the ID3v2 tag, by v2field, as UTF-8: the
+// Each field's whole value for the ID3v2 tag, by tagfield, as UTF-8: the
 // text a field command was sent (not cut to the block's width), the track
 // as a number, the genre's name or text; length 0 for a field emptied with
 // "NULL" (and a genre code without a name).
@@ -23,7 +23,7 @@ struct pendingfields {
     taginfo tag;
     unsigned given;
     unsigned kept;
-    fulltext full[v2fieldcount];
+    fulltext full[fieldcount];
 };
 
 // The module's own, which mp3set fills: all zero when the module is loaded;
@@ -53,9 +53,9 @@ constexpr unsigned givenforset =
     giventitle | givenartist | givenyear | givencomment | giventrack | givengenre;
 constexpr unsigned givenall = givenforset | givenalbum;
 
-// The given mark of each field of the ID3v2 tag, in the order of v2field.
-constexpr unsigned givenof[v2fieldcount] = {giventitle, givenartist, givenalbum,  givengenre,
-                                            giventrack, givenyear,   givencomment};
+// The given mark of each field of the ID3v2 tag, in the order of tagfield.
+constexpr unsigned givenof[fieldcount] = {giventitle, givenartist, givenalbum,  givengenre,
+                                          giventrack, givenyear,   givencomment};
 
 // A command that changes the pending tag holds this lock while it does.
 void lockpending();

@@ -6,6 +6,7 @@
 
 #include "../id3v2/frametext.h"
 #include "../id3v2/save.h"
+#include "../id3v2/source.h"
 #include "failure.h"
 #include "pending.h"
 #include "shown.h"
@@ -31,10 +32,10 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
     if (n == value.length && memcmp(shown, value.text, n) == 0)
         return true;
     // a time stamp of that year: "1959-08-17" for 1959
-    if (k == v2year)
+    if (k == fieldyear)
         return value.length == 4 && n > 4 && shown[4] == '-' && memcmp(shown, value.text, 4) == 0;
     int rest;
-    return k == v2track &&
+    return k == fieldtrack &&
            tracknumber(shown, n, &rest) == tracknumber(value.text, value.length, &rest);
 }
 
@@ -51,15 +52,15 @@ static bool changing(const pendingfields &p, int k)
 static bool holdable(const v2tag &tag, savework &w)
 {
     const pendingfields &p = w.fields;
-    const fulltext &genre = p.full[v2genre];
-    if (!tag.major && changing(p, v2genre) && p.tag.genre == nogenre && genre.length > 0) {
+    const fulltext &genre = p.full[fieldgenre];
+    if (!tag.major && changing(p, fieldgenre) && p.tag.genre == nogenre && genre.length > 0) {
         w.declined = failnogenre;
         return false;
     }
-    const fulltext &year = p.full[v2year];
+    const fulltext &year = p.full[fieldyear];
     w.year.length = year.length;
     memcpy(w.year.text, year.text, year.length);
-    if (!tag.major || !changing(p, v2year) || year.length == 0)
+    if (!tag.major || !changing(p, fieldyear) || year.length == 0)
         return true;
     w.year.length = v2yearform(year.text, year.length, tag.major);
     if (w.year.length == 0) {
@@ -69,7 +70,7 @@ static bool holdable(const v2tag &tag, savework &w)
     return true;
 }
 
-static bool decide(const v2tag &tag, v2change changes[v2fieldcount], void *context)
+static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context)
 {
     savework &w = *static_cast<savework *>(context);
     const pendingfields &p = w.fields;
@@ -77,11 +78,13 @@ static bool decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         return false;
     if (!tag.major)
         return true; // the block alone: no frame changes
-    showfields(&tag, NULL, textutf8, w.shown);
-    for (int k = 0; k < v2fieldcount; k++) {
+    fieldsource frames;
+    v2sourceof(tag, frames);
+    showfields(&frames, 1, textutf8, w.shown);
+    for (int k = 0; k < fieldcount; k++) {
         if (!changing(p, k))
             continue;
-        const fulltext &value = k == v2year ? w.year : p.full[k];
+        const fulltext &value = k == fieldyear ? w.year : p.full[k];
         if (value.length == 0) {
             changes[k] = {v2drop, NULL, 0};
             continue;
@@ -89,13 +92,13 @@ static bool decide(const v2tag &tag, v2change changes[v2fieldcount], void *conte
         // what the field's frame shows, whole; nothing where it shows only blanks
         const shownfield &f = w.shown.fields[k];
         const char *shown = f.text;
-        int n = f.from == shownframe && shownsome(f.text, f.length) ? f.length : 0;
+        int n = f.from != shownnone && shownsome(f.text, f.length) ? f.length : 0;
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};
         // a new track keeps the frame's total: "/12" after it
         int rest = n;
-        if (k == v2track && n > 0)
+        if (k == fieldtrack && n > 0)
             tracknumber(shown, n, &rest);
         if (rest < n) {
             memcpy(w.track, value.text, value.length);

@@ -40,13 +40,13 @@ struct keyentry {
 };
 #define TEXTFIELD(name) offsetof(taginfo, name), name##width
 static const keyentry keywords[] = {
-    {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1, v2title},
-    {"track", keytrack, giventrack, 0, 0, 0, v2track},
-    {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1, v2artist},
-    {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1, v2album},
-    {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1, v2year},
-    {"genre", keygenre, givengenre, 0, 0, 0, v2genre},
-    {"comment", keytext, givencomment, TEXTFIELD(comment), commentcut, v2comment},
+    {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1, fieldtitle},
+    {"track", keytrack, giventrack, 0, 0, 0, fieldtrack},
+    {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1, fieldartist},
+    {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1, fieldalbum},
+    {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1, fieldyear},
+    {"genre", keygenre, givengenre, 0, 0, 0, fieldgenre},
+    {"comment", keytext, givencomment, TEXTFIELD(comment), commentcut, fieldcomment},
     {"save", keysave, 0, 0, 0, 0, -1},
     {"set", keyset, 0, 0, 0, 0, -1},
     {"load", keyload, 0, 0, 0, 0, -1},
@@ -227,7 +227,7 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
         value[f.length] = 0;
         storevalue(k, reinterpret_cast<char *>(&tag) + k.offset, value, mode);
     }
-    const shownfield &track = s->fields[v2track], &genre = s->fields[v2genre];
+    const shownfield &track = s->fields[fieldtrack], &genre = s->fields[fieldgenre];
     int digits, count, rest;
     long number = trackof(track.text, track.length, &digits, &count, &rest);
     tag.track = track.from == shownnone ? 0 : static_cast<unsigned char>(number);
@@ -237,7 +237,7 @@ static bool tagfromframes(const char *arg, taginfo &tag, char *data, textmode mo
     bool freetext, bycode;
     tag.genre =
         genre.from == shownnone || genre.length == 0 ? nogenre : genreof(name, &freetext, &bycode);
-    char *end = putshown(*s, v2fieldcount, data, mode);
+    char *end = putshown(*s, 0, classicfieldcount, data, mode);
     end[-1] = 0; // the comment's separator ends the reply
     free(s);
     return true;

@@ -3,16 +3,13 @@
 
 #include <string.h>
 
-#include "../id3v2/frametext.h"
+#include "../files/filetags.h"
 #include "../platform/codepage.h"
-#include "../tag/reader.h"
 #include "failure.h"
 #include "readcmd.h"
 
-// The joined values of a frame in encoding 0 or 3 before they are shown.
+// Code-page text shown at most: a frame's values joined, all a reply shows.
 constexpr int joinedmax = v2textmax + 64;
-
-static const char valuejoin[] = " / ";
 
 // A control character shows as a space: a separator, a line end or a C1
 // control in a field would break the reply apart.
@@ -42,72 +39,43 @@ static int putcodepoint(unsigned c, unsigned char *out, textmode mode)
     return n;
 }
 
-static int putjoin(unsigned char *out)
+// Shows the n bytes of source text at text, in form, as the client reads
+// them, controls as spaces, into out: at most room bytes of whole
+// characters. Returns their length.
+static int showsource(const char *text, int n, textform form, unsigned char *out, int room,
+                      textmode mode)
 {
-    memcpy(out, valuejoin, sizeof valuejoin - 1);
-    return sizeof valuejoin - 1;
-}
-
-// Shows the frame text t as the client reads it, controls as spaces, into
-// out, at most room bytes of whole characters; returns their length. With
-// all, every value, joined; else the first.
-static int showframe(const v2text &t, bool all, unsigned char *out, int room, textmode mode)
-{
-    unsigned units[2 * v2textmax];
-    int count = v2textunits(t, all, units, 2 * v2textmax);
-    int len = 0;
-    if (t.encoding == 1 || t.encoding == 2) {
-        // the widest character a step puts, with a join before it
-        unsigned char one[4 + sizeof valuejoin];
-        for (int i = 0; i < count; i++) {
-            int n = 0;
-            if (units[i] == v2valuebreak)
-                n = putjoin(one), i++;
-            n += putcodepoint(units[i], one + n, mode);
-            if (len + n > room)
-                break;
-            memcpy(out + len, one, n);
-            len += n;
-        }
-        return len;
-    }
-    // encodings 0 and 3: the values, joined, then shown
-    char joined[joinedmax + 1];
-    int n = 0;
-    for (int i = 0; i < count && n < joinedmax - 4; i++) {
-        if (units[i] == v2valuebreak)
-            n += putjoin(reinterpret_cast<unsigned char *>(joined + n));
-        else
-            joined[n++] = static_cast<char>(units[i]);
-    }
-    joined[n] = 0;
     bool plain = true;
     for (int i = 0; i < n && plain; i++)
-        plain = joined[i] >= 0x20 && joined[i] < 0x7F;
+        plain = text[i] >= 0x20 && text[i] < 0x7F;
     if (plain) {
-        len = n < room ? n : room;
-        memcpy(out, joined, len);
+        int len = n < room ? n : room;
+        memcpy(out, text, len);
         return len;
     }
-    if (t.encoding == 0) {
+    int len = 0;
+    if (form == formcodepage) {
         // as the bytes of an ID3v1 field: the code page, or UTF-8 where they are
+        char joined[joinedmax + 1];
+        n = n < joinedmax ? n : joinedmax;
+        memcpy(joined, text, n);
+        joined[n] = 0;
         char converted[showsize(joinedmax)];
-        const char *text = showtext(joined, converted, mode);
-        len = static_cast<int>(strlen(text));
-        len = cuttext(text, len, room, mode);
-        for (int i = 0; i < len; i++)
-            out[i] = static_cast<unsigned char>(text[i]);
+        const char *shown = showtext(joined, converted, mode);
+        len = static_cast<int>(strlen(shown));
+        len = cuttext(shown, len, room, mode);
         // controls as spaces: C1 controls as UTF-8 are two bytes, one space
         int put = 0;
         for (int i = 0; i < len; i++) {
-            unsigned char c = out[i];
-            if (mode == textutf8 && c == 0xC2 && i + 1 < len && out[i + 1] < 0xA0)
+            unsigned char c = static_cast<unsigned char>(shown[i]);
+            if (mode == textutf8 && c == 0xC2 && i + 1 < len &&
+                static_cast<unsigned char>(shown[i + 1]) < 0xA0)
                 i++, c = ' ';
             out[put++] = c < 0x20 || c == 0x7F ? ' ' : c;
         }
         return put;
     }
-    const unsigned char *s = reinterpret_cast<unsigned char *>(joined), *send = s + n;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *send = s + n;
     unsigned char one[4];
     while (s < send) {
         unsigned c;
@@ -128,46 +96,12 @@ static int showframe(const v2text &t, bool all, unsigned char *out, int room, te
 // after it is a mark that belongs to the one before it.
 constexpr int lookahead = 8;
 
-static void keep(shownfield &f, shownsource from, const char *text, int n)
-{
-    f.from = from;
-    f.length = n < shownroom ? n : shownroom;
-    memcpy(f.text, text, f.length);
-}
-
 bool shownsome(const char *text, int n)
 {
     for (int i = 0; i < n; i++)
         if (text[i] != ' ')
             return true;
     return false;
-}
-
-// A field of the block as the read command shows it, controls as spaces.
-static void keepblock(shownfield &f, const char *field, textmode mode)
-{
-    char room[showsize(titlewidth)];
-    const char *text = showtext(field, room, mode);
-    int n = 0;
-    char spaced[showsize(titlewidth)];
-    for (; text[n]; n++) {
-        unsigned char c = static_cast<unsigned char>(text[n]);
-        spaced[n] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
-    }
-    keep(f, shownblock, spaced, n);
-}
-
-// The genre of a frame: the name its code stands for, else its text.
-static void keepgenre(shownfield &f, const v2text &t, textmode mode)
-{
-    char text[shownroom];
-    int n = showframe(t, false, reinterpret_cast<unsigned char *>(text), shownroom, mode);
-    int skip;
-    const char *name = v2genreoftext(reinterpret_cast<unsigned char *>(text), n, &skip);
-    if (name)
-        keep(f, shownframe, name, static_cast<int>(strlen(name)));
-    else
-        keep(f, shownframe, text + skip, n - skip);
 }
 
 long trackof(const char *text, int n, int *digits, int *count, int *rest)
@@ -189,61 +123,46 @@ long trackof(const char *text, int n, int *digits, int *count, int *rest)
     return number;
 }
 
-void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile &out)
+// True if the n bytes of field k's text, as shown, are a value of it.
+static bool showsvalue(int k, const char *text, int n)
 {
-    out.v2major = v2 ? v2->major : 0;
-    out.hasblock = block != NULL;
-    // only v2.4 frames hold several values
-    bool all = out.v2major == 4;
-    static const int textfields[] = {v2title, v2artist, v2album, v2comment};
-    for (shownfield &f : out.fields)
-        f.from = shownnone, f.length = 0;
-    char text[shownroom];
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(text);
-    for (int k : textfields) {
-        shownfield &f = out.fields[k];
-        if (v2 && v2->fields[k].length > 0) {
-            int n = showframe(v2->fields[k], all, bytes, shownroom, mode);
-            if (shownsome(text, n)) // blanks alone are no text to show
-                keep(f, shownframe, text, n);
-        }
-        const char *field = !block          ? ""
-                            : k == v2title  ? block->title
-                            : k == v2artist ? block->artist
-                            : k == v2album  ? block->album
-                                            : block->comment;
-        if (f.from == shownnone && field[0])
-            keepblock(f, field, mode);
-    }
-    shownfield &genre = out.fields[v2genre];
-    if (v2 && v2->fields[v2genre].length > 0) {
-        keepgenre(genre, v2->fields[v2genre], mode);
-    } else if (block) {
-        // code 0 as players show it: Blues (the read command keeps its "Unknown")
-        const char *name = genrename(block->genre);
-        keep(genre, shownblock, name, static_cast<int>(strlen(name)));
-    }
-    shownfield &track = out.fields[v2track];
-    if (v2 && v2->fields[v2track].length > 0) {
-        int n = showframe(v2->fields[v2track], false, bytes, shownroom, mode);
+    if (numberfield(k)) {
         int digits, count, rest;
         trackof(text, n, &digits, &count, &rest);
-        if (count > 0)
-            keep(track, shownframe, text, n);
+        return count > 0;
     }
-    if (track.from == shownnone && block && block->track) {
-        char number[4];
-        char *end = puttrack(number, block->track);
-        keep(track, shownblock, number, static_cast<int>(end - number - 1));
+    return k == fieldgenre || k == fieldyear ? n > 0 : shownsome(text, n);
+}
+
+void showfields(const fieldsource *sources, int count, textmode mode, shownfile &out)
+{
+    char *names = out.tags;
+    for (int i = 0; i < count && i < shownsourcemax; i++) {
+        if (i > 0)
+            *names++ = '+';
+        int n = static_cast<int>(strlen(sources[i].name));
+        memcpy(names, sources[i].name, n);
+        names += n;
     }
-    shownfield &year = out.fields[v2year];
-    if (v2 && v2->fields[v2year].length > 0) {
-        int n = showframe(v2->fields[v2year], false, bytes, shownroom, mode);
-        if (n > 0)
-            keep(year, shownframe, text, n);
+    *names = 0;
+    char text[sourcetextmax];
+    for (int k = 0; k < fieldcount; k++) {
+        shownfield &f = out.fields[k];
+        f.from = shownnone;
+        f.length = 0;
+        for (int i = 0; i < count && f.from == shownnone; i++) {
+            textform form = formutf8;
+            int n = sources[i].text(sources[i].tag, k, text, sourcetextmax, &form);
+            if (n <= 0)
+                continue;
+            int shown = showsource(text, n, form, reinterpret_cast<unsigned char *>(f.text),
+                                   shownroom, mode);
+            if (showsvalue(k, f.text, shown)) {
+                f.from = i;
+                f.length = shown;
+            }
+        }
     }
-    if (year.from == shownnone && block && block->year[0])
-        keepblock(year, block->year, mode);
 }
 
 bool readshown(const pathname &path, textmode mode, shownfile &out)
@@ -253,21 +172,21 @@ bool readshown(const pathname &path, textmode mode, shownfile &out)
         notereadfailure(tagunopened);
         return false;
     }
-    v2tag v2;
-    readv2tag(f, v2);
-    tagblock block;
-    int64_t start;
-    bool v1 = findblock(f, block, &start) == tagfound;
-    rawclose(f);
-    if (!v2.major && !v1) {
-        notefailure(failnotags);
+    filetags *t = takefiletags();
+    if (!t) {
+        rawclose(f);
+        notefailure(failnomemory);
         return false;
     }
-    taginfo tag;
-    if (v1)
-        decodetag(block, tag);
-    showfields(v2.major ? &v2 : NULL, v1 ? &tag : NULL, mode, out);
-    return true;
+    readfiletags(f, *t);
+    rawclose(f);
+    bool found = t->count > 0;
+    if (found)
+        showfields(t->sources, t->count, mode, out);
+    else
+        notefailure(failnotags);
+    givefiletags(t);
+    return found;
 }
 
 // Puts the n bytes at text, then the separator; "NULL" for none.
@@ -308,23 +227,24 @@ static char *putyear(char *out, const shownfield &f, textmode mode)
     return putfield(out, f.text, at > n ? n : at);
 }
 
-char *putshown(const shownfile &s, int count, char *out, textmode mode)
+char *putshownfield(const shownfile &s, int k, int limit, char *out, textmode mode)
 {
-    for (int k = 0; k < count; k++) {
-        const shownfield &f = s.fields[k];
-        if (f.from == shownnone) {
-            out = putfield(out, "", 0);
-        } else if (k == v2track) {
-            int digits, n, rest;
-            trackof(f.text, f.length, &digits, &n, &rest);
-            out = putfield(out, f.text + digits, n);
-        } else if (f.from == shownblock) {
-            out = putfield(out, f.text, f.length);
-        } else if (k == v2year) {
-            out = putyear(out, f, mode);
-        } else {
-            out = putcut(out, f, k == v2genre ? tagsgenremax : tagstextmax, mode);
-        }
+    const shownfield &f = s.fields[k];
+    if (f.from == shownnone)
+        return putfield(out, "", 0);
+    if (numberfield(k)) {
+        int digits, n, rest;
+        trackof(f.text, f.length, &digits, &n, &rest);
+        return putfield(out, f.text + digits, n);
     }
+    if (k == fieldyear)
+        return putyear(out, f, mode);
+    return putcut(out, f, limit, mode);
+}
+
+char *putshown(const shownfile &s, int first, int end, char *out, textmode mode)
+{
+    for (int k = first; k < end; k++)
+        out = putshownfield(s, k, k == fieldgenre ? tagsgenremax : tagstextmax, out, mode);
     return out;
 }

@@ -1,8 +1,8 @@
-// shown.h - a file's fields as players show them, read once: each from its ID3v2 frame,
-// else from the ID3v1 block, else none; the tags reply, load and save all take them here
+// shown.h - a file's fields as players show them, read once: each from the first of the
+// file's tags that holds it, else none; the tags reply, load and save all take them here
 #pragma once
 
-#include "../id3v2/reader.h"
+#include "../fields/source.h"
 #include "../platform/pathcoding.h"
 #include "../tag/taginfo.h"
 #include "../text/clienttext.h"
@@ -13,40 +13,41 @@
 constexpr int tagstextmax = 180;
 constexpr int tagsgenremax = 64;
 
-// Where a field's text comes from.
-enum shownsource { shownnone, shownframe, shownblock };
+// A field no source shows.
+constexpr int shownnone = -1;
 
-// A field's text holds all a frame's kept bytes can show in any client's form.
-constexpr int shownroom = 3 * v2textmax + 4;
+// A field's text holds all a source's text can show in any client's form.
+constexpr int shownroom = sourcetextmax + 4;
 
 // One field as shown, in the client's form, controls as spaces, not cut:
-// title, artist, album and comment the frame's text (v2.4's values joined by
-// " / "), or the block's field; the genre the name a frame's code stands
-// for or its text, or the name of the block's code; the track and the year
-// as the frame holds them ("3/12", "1959-08-17"), or the block's.
+// the text of the first source that shows it (see showfields).
 struct shownfield {
-    shownsource from;
+    int from; // the source's index, or shownnone
     int length;
     char text[shownroom];
 };
 
+// The most tags a file's fields come from, and the bytes of their names
+// joined by '+'.
+constexpr int shownsourcemax = 4;
+constexpr int shownnamesmax = shownsourcemax * 12;
+
 struct shownfile {
-    int v2major; // the ID3v2 tag's version, 0 without one
-    bool hasblock;
-    shownfield fields[v2fieldcount];
+    char tags[shownnamesmax]; // the names of the sources, joined by '+'
+    shownfield fields[fieldcount];
 };
 
-// The fields of an ID3v2 tag (v2 may be NULL) and of a block (NULL for
-// none) as shown to a client speaking as mode says: a text field from a
-// frame that shows more than blanks, a genre from any frame with text, a
-// track from a frame with a number, a year from a frame that shows some
-// text; else from a block field that is not empty (a genre, any code; a
-// track, not 0); else none.
-void showfields(const v2tag *v2, const taginfo *block, textmode mode, shownfile &out);
+// The fields of the count sources at sources as shown to a client speaking
+// as mode says, field by field from the first source that shows it: a text
+// field where it shows more than blanks, a genre or a year where it has
+// text, a track or a disc where it begins with a number (after blanks).
+// Code-page text is read as the bytes of an ID3v1 field are (see
+// showtext); a character the client's code page lacks shows as '?'.
+void showfields(const fieldsource *sources, int count, textmode mode, shownfile &out);
 
-// Reads the file path names once, its ID3v2 tag and its block, into out.
-// Returns false, the reason noted for why, where it cannot be opened or has
-// neither tag.
+// Reads the file path names once, the tags it holds (see filetags.h), into
+// out. Returns false, the reason noted for why, where it cannot be opened
+// or holds no tag.
 bool readshown(const pathname &path, textmode mode, shownfile &out);
 
 // True if the n bytes at text hold more than blanks.
@@ -58,9 +59,13 @@ bool shownsome(const char *text, int n);
 // end). Returns the number.
 long trackof(const char *text, int n, int *digits, int *count, int *rest);
 
-// Puts the first count fields of s (v2field order) as the tags reply shows
-// them, each followed by the byte 0x01: "NULL" for none, a frame's text cut
+// Puts the fields of s from first up to end (tagfield order) as the tags reply shows
+// them, each followed by the byte 0x01: "NULL" for none, a text cut
 // at tagstextmax bytes (the genre at tagsgenremax) where a user-perceived
 // character ends and "NULL" where only blanks are left, the track as its
-// number, the year as its first four characters. Returns where it ended.
-char *putshown(const shownfile &s, int count, char *out, textmode mode);
+// number, the disc too, the year as its first four characters. Returns
+// where it ended.
+char *putshown(const shownfile &s, int first, int end, char *out, textmode mode);
+
+// Puts field k of s as putshown does, a text cut at limit bytes.
+char *putshownfield(const shownfile &s, int k, int limit, char *out, textmode mode);

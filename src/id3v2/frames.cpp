@@ -3,8 +3,8 @@
 
 #include <string.h>
 
+#include "../platform/windowpool.h"
 #include "numbers.h"
-#include "reader.h"
 
 bool v2readheader(const unsigned char *h, v2shape *s)
 {
@@ -109,9 +109,7 @@ v2step v2stepat(const v2shape &s, const unsigned char *h, int64_t at, const v2by
     bool isid = beginsframe(s.major, h, header);
     if (!isid && !landsonframe(s, at + header + size, b))
         return v2stepdamaged;
-    // iTunes 12.1's "TT2\0" is the v2.2 frame's ID standing for the v2.3 one
-    int field = !isid ? -1 : s.major == 3 && h[3] == 0 ? v2fieldof(h, 2) : v2fieldof(h, s.major);
-    *f = {at, header, size, flags, field, !isid};
+    *f = {at, header, size, flags, !isid};
     return v2stepframe;
 }
 
@@ -157,7 +155,7 @@ bool v2shapebytes(const unsigned char *b, int64_t n, v2shape *s)
     if (n < v2headersize || !v2readheader(b, s) ||
         !v2findframes(s, b + v2headersize, n - v2headersize))
         return false;
-    v2memory m = {b, n < v2headersize + v2window ? n : v2headersize + v2window};
+    v2memory m = {b, n < v2headersize + poolwindow ? n : v2headersize + poolwindow};
     v2decidesizes(s, {v2inmemory, &m});
     return true;
 }

@@ -67,7 +67,6 @@ struct v2frame {
     int header;     // the header's bytes: 6 in v2.2, else 10
     int64_t size;   // the content's bytes, after the header
     unsigned flags; // the two flag bytes, big-endian (0 in v2.2)
-    int field;      // the v2field it shows (see v2fieldof), or -1
     bool idless;    // passed over: its ID is no ID, though its size lands on a frame
 };
 

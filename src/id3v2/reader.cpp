@@ -19,6 +19,7 @@ struct v2reader {
     int64_t pos;   // where the file is positioned
     bool fixed;    // the window holds all of the tag that will be read (unsync before v2.4)
     v2shape shape;
+    v2tag *peek; // the tag whose next bytes the first read takes, till it is done
 };
 
 // Reads the window at file offset at, up to the tag's end. Returns false if
@@ -29,7 +30,20 @@ static bool fill(v2reader &r, int64_t at)
     if (r.fixed || (at != r.pos && rawseekto(r.f, at) != at))
         return false;
     int64_t want = r.shape.tagend - at;
-    int n = rawread(r.f, r.window, want < v2window ? static_cast<int>(want) : v2window);
+    int ask = want < v2window ? static_cast<int>(want) : v2window;
+    // the bytes after a tag (and its footer) that ends inside this read come with it
+    v2tag *peek = r.peek;
+    int64_t after = r.peek ? r.peek->end - at : 0;
+    if (peek && after + 4 <= v2window)
+        ask = static_cast<int>(after + 4);
+    r.peek = NULL;
+    int n = rawread(r.f, r.window, ask);
+    if (peek && n > after) {
+        peek->nextlength = static_cast<int>(n - after);
+        memcpy(peek->next, r.window + after, peek->nextlength);
+    }
+    if (n > want)
+        n = static_cast<int>(want);
     r.start = at;
     r.length = n > 0 ? n : 0;
     r.pos = at + r.length;
@@ -78,12 +92,15 @@ static const unsigned char *infirstwindow(void *ctx, int64_t at, int n)
     return at + n <= v2headersize + v2window ? inwindow(ctx, at, n) : NULL;
 }
 
-// The IDs of the shown frames, in the order of v2field; v2.2's and the
+// The IDs of the shown frames, in the order of tagfield; v2.2's and the
 // others'. Compared as numbers: a frame of every tag passes through here.
-static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3), idof("TCO", 3),
-                                 idof("TRK", 3), idof("TYE", 3), idof("COM", 3)};
-static const uint32_t v3ids[] = {idof("TIT2", 4), idof("TPE1", 4), idof("TALB", 4), idof("TCON", 4),
-                                 idof("TRCK", 4), idof("TYER", 4), idof("COMM", 4)};
+static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3),
+                                 idof("TCO", 3), idof("TRK", 3), idof("TYE", 3),
+                                 idof("COM", 3), idof("TP2", 3), idof("TPA", 3)};
+static const uint32_t v3ids[] = {idof("TIT2", 4), idof("TPE1", 4), idof("TALB", 4),
+                                 idof("TCON", 4), idof("TRCK", 4), idof("TYER", 4),
+                                 idof("COMM", 4), idof("TPE2", 4), idof("TPOS", 4)};
+static_assert(sizeof v3ids / sizeof v3ids[0] == fieldcount, "an ID for every field");
 
 int v2fieldof(const unsigned char *id, int major)
 {
@@ -94,12 +111,19 @@ int v2fieldof(const unsigned char *id, int major)
         ids = v3ids;
         // the time stamp of v2.4, which some v2.3 writers use too
         if (n == idof("TDRC", 4))
-            return v2year;
+            return fieldyear;
     }
-    for (int k = 0; k < v2fieldcount; k++)
+    for (int k = 0; k < fieldcount; k++)
         if (ids[k] == n)
             return k;
     return -1;
+}
+
+int v2fieldofframe(const v2shape &s, const unsigned char *h, const v2frame &f)
+{
+    if (f.idless)
+        return -1;
+    return s.major == 3 && h[3] == 0 ? v2fieldof(h, 2) : v2fieldof(h, s.major);
 }
 
 // True if the text in b holds a character that is not a terminator or a
@@ -142,7 +166,7 @@ static void keepframe(v2text &t, int k, const unsigned char *b, int n)
     if (n < 1 || b[0] > 3)
         return;
     int at = 1;
-    if (k == v2comment && (at = v2commenttext(b, n)) < 0)
+    if (k == fieldcomment && (at = v2commenttext(b, n)) < 0)
         return;
     if (!hastext(b[0], b + at, n - at))
         return;
@@ -161,7 +185,7 @@ static void readframes(v2reader &r, v2tag &tag)
     const v2bytes window = {inwindow, &r};
     int header = s.major == 2 ? 6 : v2headersize;
     int found = 0;
-    for (int64_t at = s.framesat; found < v2fieldcount;) {
+    for (int64_t at = s.framesat; found < fieldcount;) {
         int64_t rest = s.tagend - at;
         if (rest <= 0)
             return;
@@ -169,7 +193,7 @@ static void readframes(v2reader &r, v2tag &tag)
         v2frame f;
         if (!h || v2stepat(s, h, at, window, &f) != v2stepframe)
             return; // the end, the padding, or damage: keep what was read before
-        int k = f.field;
+        int k = v2fieldofframe(s, h, f);
         unsigned flags = f.flags;
         bool skip = s.major == 3 && (flags & (v3compressed | v3encrypted));
         skip = skip || (s.major == 4 && (flags & (v4compressed | v4encrypted)));
@@ -203,6 +227,7 @@ static void readframes(v2reader &r, v2tag &tag)
 
 static void startreader(v2reader &r, const v2shape &s)
 {
+    r.peek = NULL;
     r.start = 0;
     r.length = 0;
     r.pos = v2headersize;
@@ -231,16 +256,26 @@ static void readbody(v2reader &r, v2tag &tag)
 static void cleartag(v2tag &tag)
 {
     tag.major = 0;
+    tag.end = 0;
+    tag.nextlength = 0;
     for (v2text &t : tag.fields)
         t.length = 0;
 }
 
 void readv2tag(rawfile f, v2tag &tag)
 {
-    cleartag(tag);
     unsigned char h[v2headersize];
+    if (rawread(f, h, v2headersize) != v2headersize)
+        cleartag(tag);
+    else
+        readv2tagafter(f, h, tag);
+}
+
+void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag)
+{
+    cleartag(tag);
     v2shape s;
-    if (rawread(f, h, v2headersize) != v2headersize || !v2readheader(h, &s))
+    if (!v2readheader(h, &s))
         return;
     v2reader r;
     r.f = f;
@@ -249,6 +284,8 @@ void readv2tag(rawfile f, v2tag &tag)
         return;
     startreader(r, s);
     tag.major = s.major;
+    tag.end = s.tagend + (s.major == 4 && (s.flags & v2footerflag) ? v2headersize : 0);
+    r.peek = &tag;
     if (fill(r, v2headersize))
         readbody(r, tag);
     givewindow(r.window);
@@ -272,5 +309,6 @@ void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)
     r.pos = r.shape.tagend;
     r.fixed = true;
     tag.major = s.major;
+    tag.end = s.tagend;
     readbody(r, tag);
 }

@@ -1,11 +1,10 @@
 // reader.h - the ID3v2 tag at the start of a file: the text of the frames players show
 #pragma once
 
+#include "../fields/fields.h"
 #include "../platform/fileio.h"
 #include "../platform/windowpool.h"
-
-// The fields a player shows, in the order of the read reply.
-enum v2field { v2title, v2artist, v2album, v2genre, v2track, v2year, v2comment, v2fieldcount };
+#include "frames.h"
 
 // The most bytes of a frame's text kept: more than a reply ever shows of one
 // field, in any encoding.
@@ -28,34 +27,47 @@ struct v2text {
 };
 
 struct v2tag {
-    int major; // 2, 3 or 4; 0 where the file starts with no tag this reader reads
-    v2text fields[v2fieldcount];
+    int major;      // 2, 3 or 4; 0 where the file starts with no tag this reader reads
+    int64_t end;    // the offset past the tag (and a v2.4 tag's footer)
+    int nextlength; // the bytes of next: those after the tag, where its first read reached them
+    unsigned char next[4];
+    v2text fields[fieldcount];
 };
 
 // Reads the ID3v2 tag at the start of the file f, just opened and so at its
 // start, into tag: for each field, the first frame for it with text (title
 // TIT2/TT2, artist TPE1/TP1, album TALB/TAL, genre TCON/TCO, track TRCK/TRK,
 // year TYER/TYE or TDRC, comment the first COMM/COM whose description is
-// empty), walked as frames.h walks a tag (an empty frame and one of no ID
-// that lands on a frame passed over, iTunes' IDs and plain sizes, a flag of
-// an extended header that is not there). A compressed or encrypted frame is
-// passed over; a header frames.h does not read is no tag (major 0). A
-// damaged tag gives what was read before the damage. Reads no more of the
-// file than the tag's first v2window bytes and the windows where shown
-// frames lie past them; never reads outside the file. Uses no heap while at
-// most a few calls run at once. Where f is left positioned is unspecified.
+// empty, album artist TPE2/TP2, disc TPOS/TPA), walked as frames.h walks a tag (an empty frame and
+// one of no ID that lands on a frame passed over, iTunes' IDs and plain sizes, a flag of an
+// extended header that is not there). A compressed or encrypted frame is passed over; a header
+// frames.h does not read is no tag (major 0). A damaged tag gives what was read before the damage.
+// Reads no more of the file than the tag's first v2window bytes and the windows where shown frames
+// lie past them; never reads outside the file. Uses no heap while at most a few calls run at once.
+// Where f is left positioned is unspecified.
 void readv2tag(rawfile f, v2tag &tag);
+
+// Reads the tag as readv2tag does from the file f, whose first v2headersize
+// bytes, at h, have just been read. The read of a tag that fits in one
+// window takes the 4 bytes after it too, into next (what else the file is
+// shows there).
+void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag);
 
 // Reads the tag at the start of the n bytes at bytes as readv2tag reads it
 // from a file, the bytes past n taken for the end of the file; n below 2
 // GiB. Unsynchronisation is undone in place: bytes may change.
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag);
 
-// The field a frame's ID shows (v2field), or -1: the IDs read above, TDRC
+// The field a frame's ID shows (tagfield), or -1: the IDs read above, TDRC
 // the year's too; id holds 3 characters in v2.2 (major 2), else 4. A
 // comment is the field's only where its description is empty (see
 // v2commenttext).
 int v2fieldof(const unsigned char *id, int major);
+
+// The field the frame f of a tag of shape s shows, its header's bytes at h
+// (see v2fieldof), or -1 where its ID is none (f.idless). iTunes 12.1's
+// "TT2\0" in a v2.3 tag is the v2.2 frame's ID standing for the v2.3 one.
+int v2fieldofframe(const v2shape &s, const unsigned char *h, const v2frame &f);
 
 // Where the text of a comment's content of n bytes begins (its encoding byte
 // first, then the language and the description), or -1 if the description

@@ -52,7 +52,7 @@ static v2saveoutcome rewritten(rewriteresult r)
 // others (made in *made, room bytes, taken larger for the padding where
 // needed), with its padding. f is closed on every path.
 static v2saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
-                          const v2change changes[v2fieldcount], unsigned char **made, int64_t room,
+                          const v2change changes[fieldcount], unsigned char **made, int64_t room,
                           rewritespan *spans, int64_t left, const rewritetail &tail)
 {
     int64_t length;
@@ -107,7 +107,7 @@ v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum
         rawclose(f);
         return done;
     }
-    v2change changes[v2fieldcount];
+    v2change changes[fieldcount];
     rewritespan spans[rewritespanmax];
     blockplace place;
     writeresult r = writedone;

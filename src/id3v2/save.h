@@ -32,7 +32,7 @@ struct v2saveoutcome {
 // changes are not used); changes[k] starts as v2keep, and its text must
 // last until save returns. Returns false to decline the save: the fields
 // ask for what the file's tags cannot hold.
-typedef bool (*v2decider)(const v2tag &tag, v2change changes[v2fieldcount], void *context);
+typedef bool (*v2decider)(const v2tag &tag, v2change changes[fieldcount], void *context);
 
 // Writes tag as the ID3v1 block at the end of the file path names, as
 // writetag does (keepalbum alike), and, where the file begins with an

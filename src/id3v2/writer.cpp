@@ -46,18 +46,18 @@ static int64_t framemax(int length)
     return frameheadersize + 1 + languagesize + 4 + 2 + 2 * static_cast<int64_t>(length);
 }
 
-int64_t v2roomfor(int64_t total, const v2change changes[v2fieldcount])
+int64_t v2roomfor(int64_t total, const v2change changes[fieldcount])
 {
     int64_t room = total;
-    for (int k = 0; k < v2fieldcount; k++)
+    for (int k = 0; k < fieldcount; k++)
         if (changes[k].action == v2put)
             room += framemax(changes[k].length);
     return room;
 }
 
-// The IDs written for each field, in the order of v2field.
-static const char *const fieldids[v2fieldcount] = {"TIT2", "TPE1", "TALB", "TCON",
-                                                   "TRCK", "TYER", "COMM"};
+// The IDs written for each field, in the order of tagfield.
+static const char *const fieldids[fieldcount] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK",
+                                                 "TYER", "COMM", "TPE2", "TPOS"};
 
 // True if each character of the UTF-8 text has an ISO-8859-1 form that the
 // code page reads as the same character, so that every reader of the frame,
@@ -115,14 +115,14 @@ static int64_t pututf16(unsigned char *out, const char *text, int length)
 static int64_t putframe(unsigned char *out, int k, const v2change &change, int major,
                         const unsigned char *language)
 {
-    const char *id = k == v2year && major == 4 ? "TDRC" : fieldids[k];
+    const char *id = k == fieldyear && major == 4 ? "TDRC" : fieldids[k];
     memcpy(out, id, 4);
     out[8] = out[9] = 0;
     unsigned char *c = out + frameheadersize;
     int64_t n = 1;
     unsigned char encoding = major == 4 ? 3 : latin1text(change.text, change.length) ? 0 : 1;
     c[0] = encoding;
-    if (k == v2comment) {
+    if (k == fieldcomment) {
         memcpy(c + n, language, languagesize);
         n += languagesize;
         if (encoding == 1) { // the empty description as UTF-16: its mark and terminator
@@ -198,7 +198,7 @@ static const unsigned char *inmemory(void *ctx, int64_t at, int n)
 struct walked {
     const unsigned char *h;
     int64_t size;
-    int field;     // the v2field it shows, or -1: a frame tavisk does not own
+    int field;     // the tagfield it shows, or -1: a frame tavisk does not own
     bool changing; // its field changes: it is replaced or left out
     bool dropped;  // a frame of no content or of no ID, which the rewrite leaves out
 };
@@ -207,7 +207,7 @@ struct walked {
 // memory) to the next into *w. Returns 1 with a frame, 0 at the padding or
 // the end, or -1 with why the frame cannot be rewritten in *verdict.
 static int walkframe(const v2shape &s, const v2held &old, int64_t *at,
-                     const v2change changes[v2fieldcount], walked *w, v2verdict *verdict)
+                     const v2change changes[fieldcount], walked *w, v2verdict *verdict)
 {
     int major = s.major;
     if (*at >= s.tagend)
@@ -224,14 +224,14 @@ static int walkframe(const v2shape &s, const v2held &old, int64_t *at,
     unsigned flags = f.flags;
     bool packed = flags & (major == 4 ? v4packed : v3packed);
     bool unsynced = major == 4 && (flags & v4unsync);
-    int k = f.field;
+    int k = v2fieldofframe(s, h, f);
     bool changing = k >= 0 && changes[k].action != v2keep;
     if (changing && (packed || unsynced)) { // not even its description can be read
         *verdict = packed ? v2packed : v2unsynced;
         return -1;
     }
     // a comment with a description (iTunNORM and the like) is no comment
-    if (k == v2comment && (packed || unsynced || v2commenttext(content, size) < 0)) {
+    if (k == fieldcomment && (packed || unsynced || v2commenttext(content, size) < 0)) {
         k = -1;
         changing = false;
     }
@@ -262,8 +262,8 @@ static bool allzero(const unsigned char *bytes, int64_t n)
 // Puts the frame w at out + *n as the rewrite asks: a kept frame as it is,
 // the first frame of a field to put as the new one, any other of a changing
 // field not at all. Returns true if its bytes went in as they were.
-static bool putwalked(const walked &w, const v2change changes[v2fieldcount], const v2shape &s,
-                      bool done[v2fieldcount], unsigned char *out, int64_t *n)
+static bool putwalked(const walked &w, const v2change changes[fieldcount], const v2shape &s,
+                      bool done[fieldcount], unsigned char *out, int64_t *n)
 {
     int major = s.major;
     if (w.dropped)
@@ -278,7 +278,7 @@ static bool putwalked(const walked &w, const v2change changes[v2fieldcount], con
     }
     if (changes[w.field].action == v2put && !done[w.field]) {
         unsigned char language[languagesize] = {'e', 'n', 'g'};
-        if (w.field == v2comment && w.size >= 1 + languagesize)
+        if (w.field == fieldcomment && w.size >= 1 + languagesize)
             memcpy(language, w.h + frameheadersize + 1, languagesize);
         *n += putframe(out + *n, w.field, changes[w.field], major, language);
         done[w.field] = true;
@@ -302,7 +302,7 @@ static void putspans(const v2held &old, int64_t at, int *next, int64_t n, rewrit
     }
 }
 
-v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2order order,
+v2verdict v2rebuild(const v2held &old, const v2change changes[fieldcount], v2order order,
                     unsigned char *out, int64_t room, int64_t *made, rewritespan *spans,
                     bool *moved)
 {
@@ -323,7 +323,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
     if (s.noextended) // the flag of an extended header that is not there goes
         out[5] &= ~v2extendedflag;
     int64_t n = start, at = start, left = 0;
-    bool done[v2fieldcount] = {};
+    bool done[fieldcount] = {};
     int next = 0;
     *moved = false;
     walked w;
@@ -353,7 +353,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[v2fieldcount], v2o
         if (w.field >= 0)
             putwalked(w, changes, s, done, out, &n);
     }
-    for (int k = 0; k < v2fieldcount; k++) {
+    for (int k = 0; k < fieldcount; k++) {
         if (changes[k].action == v2put && !done[k]) {
             unsigned char language[languagesize] = {'e', 'n', 'g'};
             n += putframe(out + n, k, changes[k], s.major, language);
@@ -494,8 +494,8 @@ int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
         int64_t size = fr.header + fr.size;
         // a comment is the field's, whatever its description; frames whose
         // sizes the rewrite writes anew stay in memory
-        bool left =
-            fr.field < 0 && !s.plainsizes && size >= holemin && held->count < rewritespanmax;
+        bool left = v2fieldofframe(s, held->bytes + held->length, fr) < 0 && !s.plainsizes &&
+                    size >= holemin && held->count < rewritespanmax;
         if (!(left ? leave(r, size) : take(r, size)))
             return 0;
     }

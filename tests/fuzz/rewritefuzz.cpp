@@ -62,18 +62,20 @@ bool iscomment(const std::string &f)
 // An ID of v2.2 and a zero byte in v2.3 (iTunes 12.1) stands for the v2.3 frame.
 int fieldof(const std::string &f)
 {
-    static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK", "TYER", "COMM"};
-    static const char *const oldids[] = {"TT2", "TP1", "TAL", "TCO", "TRK", "TYE", "COM"};
+    static const char *const ids[] = {"TIT2", "TPE1", "TALB", "TCON", "TRCK",
+                                      "TYER", "COMM", "TPE2", "TPOS"};
+    static const char *const oldids[] = {"TT2", "TP1", "TAL", "TCO", "TRK",
+                                         "TYE", "COM", "TP2", "TPA"};
     bool old = major == 3 && f[3] == 0;
     unsigned flags = static_cast<unsigned char>(f[8]) << 8 | static_cast<unsigned char>(f[9]);
     if (iscomment(f) && (flags & (major == 4 ? 0x004E : 0x00E0)))
         return -1;
     if (f.compare(0, 4, "TDRC") == 0)
-        return v2year;
-    for (int k = 0; k < v2fieldcount; k++) {
+        return fieldyear;
+    for (int k = 0; k < fieldcount; k++) {
         if (old ? f.compare(0, 3, oldids[k]) != 0 : f.compare(0, 4, ids[k]) != 0)
             continue;
-        if (k != v2comment)
+        if (k != fieldcomment)
             return k;
         // a comment's description must be empty; its bytes as it was written
         const std::string c = f.substr(10);
@@ -109,7 +111,7 @@ std::string textof(const std::string &content, int k)
 {
     size_t at = 1;
     unsigned char encoding = content[0];
-    if (k == v2comment)
+    if (k == fieldcomment)
         at = encoding == 1 ? 8 : 5;
     std::string out;
     if (encoding == 3)
@@ -284,7 +286,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
             check(!owned || fieldof(f) >= 0, "a frame of another program after a shown one");
         }
     }
-    int seen[v2fieldcount] = {};
+    int seen[fieldcount] = {};
     for (const std::string &f : after) {
         int k = fieldof(f);
         if (k < 0 || changes[k].action == v2keep)
@@ -293,7 +295,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
         check(++seen[k] == 1, "a field put has two frames");
         check(textof(f.substr(10), k) == values[k], "a frame put does not hold its value");
     }
-    for (int k = 0; k < v2fieldcount; k++)
+    for (int k = 0; k < fieldcount; k++)
         check(changes[k].action != v2put || seen[k] == 1, "a field put has no frame");
 }
 
@@ -312,9 +314,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         return 0;
     unsigned actions = bytes[0] | bytes[1] << 8;
     size_t at = 2;
-    v2change changes[v2fieldcount];
-    std::string values[v2fieldcount];
-    for (int k = 0; k < v2fieldcount; k++) {
+    v2change changes[fieldcount];
+    std::string values[fieldcount];
+    for (int k = 0; k < fieldcount; k++) {
         unsigned a = actions >> (2 * k) & 3;
         changes[k] = {a == 0 ? v2keep : a == 1 ? v2drop : v2put, NULL, 0};
         if (changes[k].action != v2put)

@@ -32,7 +32,7 @@ static void checkwriterview(const uint8_t *bytes, size_t size)
     bool found = v2shapebytes(old.data(), total, &shape);
     bool plain = found && shape.plainsizes, noext = found && shape.noextended;
     v2held held = {old.data(), total, total, {}, 0, plain, noext};
-    v2change keep[v2fieldcount] = {};
+    v2change keep[fieldcount] = {};
     std::vector<unsigned char> out(v2roomfor(total, keep) + 64);
     int64_t made;
     bool moved;
@@ -45,7 +45,7 @@ static void checkwriterview(const uint8_t *bytes, size_t size)
     readv2bytes(copy.data(), total, before);
     readv2bytes(out.data(), made + 64, after);
     check(before.major == after.major, "the writer's tag is of another version");
-    for (int k = 0; k < v2fieldcount; k++) {
+    for (int k = 0; k < fieldcount; k++) {
         const v2text &a = before.fields[k], &b = after.fields[k];
         check(a.length == b.length && a.encoding == b.encoding &&
                   memcmp(a.text, b.text, a.length) == 0,
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         int separators = 0;
         for (const char *c = data; *c; c++)
             separators += *c == 1;
-        check(separators == 7, "a reply without exactly eight fields");
+        check(separators == 9, "a reply without exactly ten fields");
         check(mode == textcodepage || utf8valid(data),
               "a reply to a UTF-8 client that is not UTF-8");
     }

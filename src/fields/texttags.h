@@ -1,0 +1,35 @@
+// texttags.h - a tag whose fields are UTF-8 texts under names (APEv2 items, Vorbis
+// comments, MP4 items, ASF attributes): each field's values, kept as the shown fields take them
+#pragma once
+
+#include "source.h"
+
+// The bytes of a field's values kept at most: more than a reply shows.
+constexpr int itemtextmax = 512;
+
+struct itemtext {
+    int length;
+    char text[itemtextmax];
+};
+
+struct texttags {
+    char name[12]; // what the tags reply calls the tag
+    bool found;    // the file holds such a tag, maybe with no shown field
+    itemtext fields[fieldcount];
+};
+
+// Empties t and names it.
+void cleartexttags(texttags &t, const char *name);
+
+// Adds the n bytes of UTF-8 at value to field k of t: after a value the
+// field has, joined by " / ", where k is a text field (title, artist,
+// album, comment, album artist), else only where it has none. Empty values
+// are passed over; what does not fit is cut where a character begins.
+void addtextvalue(texttags &t, int k, const char *value, int n);
+
+// The field a name stands for among names (count of them, compared without
+// case over n bytes), or -1; names[i] is the name of field fields[i].
+int fieldnamed(const char *name, int n, const char *const *names, const int *fields, int count);
+
+// Makes s read the fields of t (which must outlast s) as UTF-8, named as t is.
+void texttagssource(const texttags &t, fieldsource &s);

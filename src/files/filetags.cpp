@@ -1,0 +1,150 @@
+// filetags.cpp - a file's kind and its tags, in the order players show them
+#include "filetags.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "../ape/footer.h"
+#include "../ape/tag.h"
+#include "../id3v2/source.h"
+#include "../tag/reader.h"
+#include "../tag/source.h"
+
+// The end of an MP3 read in one go: the block and an APEv2 footer before it.
+constexpr int mp3tailread = tagsize + apefootersize;
+
+// ASF's header object, the GUID 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored.
+static const unsigned char asfheader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
+// The kind the first n bytes of a file at b say (n >= 12 where they say any).
+static containerkind kindof(const unsigned char *b, int n)
+{
+    if (n >= 4 && memcmp(b, "fLaC", 4) == 0)
+        return containerflac;
+    if (n >= 4 && memcmp(b, "OggS", 4) == 0)
+        return containerogg;
+    if (n >= 12 && memcmp(b + 4, "ftyp", 4) == 0)
+        return containermp4;
+    if (n >= 16 && memcmp(b, asfheader, 16) == 0)
+        return containerasf;
+    if (n >= 12 && memcmp(b, "RIFF", 4) == 0 && memcmp(b + 8, "WAVE", 4) == 0)
+        return containerwav;
+    if (n >= 12 && memcmp(b, "FORM", 4) == 0 &&
+        (memcmp(b + 8, "AIFF", 4) == 0 || memcmp(b + 8, "AIFC", 4) == 0))
+        return containeraiff;
+    return containermp3;
+}
+
+// True if the first v2headersize bytes at b may begin a kind whose mark
+// lies further: an MP3 without an ID3v2 tag reads no more.
+static bool needsmore(const unsigned char *b)
+{
+    return memcmp(b, "RIFF", 4) == 0 || memcmp(b, "FORM", 4) == 0 ||
+           memcmp(b + 4, "ftyp", 4) == 0 || memcmp(b, asfheader, v2headersize) == 0;
+}
+
+static void addsource(filetags &t, const fieldsource &s)
+{
+    t.sources[t.count++] = s;
+}
+
+// The end of an MP3: its ID3v1 block, and an APEv2 tag before it or at the
+// very end. One read of the last bytes where the file holds them.
+static void readmp3end(rawfile f, filetags &t)
+{
+    unsigned char tail[mp3tailread];
+    int64_t at = rawseekend(f, -mp3tailread);
+    int n = mp3tailread;
+    if (at == seekbeforestart) {
+        at = rawseekto(f, 0);
+        n = at == 0 ? rawread(f, tail, mp3tailread) : -1;
+    } else if (at >= 0) {
+        n = rawread(f, tail, mp3tailread);
+    }
+    if (at < 0 || n < 0)
+        return;
+    int64_t end = at + n; // where the tags before the block end
+    if (n >= tagsize) {
+        const tagblock &block = *reinterpret_cast<const tagblock *>(tail + n - tagsize);
+        // an APEv2 header of 131 bytes puts its "TAG" where the marker would be
+        bool apeheader = n >= tagsize + 3 && memcmp(tail + n - tagsize - 3, "APETAGEX", 8) == 0;
+        if (hasmarker(block) && !apeheader) {
+            decodetag(block, t.block);
+            t.blockat = end - tagsize;
+            end -= tagsize;
+        }
+    }
+    int footer = static_cast<int>(end - at) - apefootersize;
+    if (footer >= 0 && apetagsize(tail + footer) > 0)
+        readapetag(f, end, t.items);
+}
+
+// The one tag players read in a file of another kind than MP3.
+static void readothertags(rawfile f, filetags &t)
+{
+    (void)f;
+    if (t.items.found) {
+        texttagssource(t.items, t.sources[0]);
+        t.count = 1;
+    }
+}
+
+void readfiletags(rawfile f, filetags &t)
+{
+    t.kind = containermp3;
+    t.count = 0;
+    t.blockat = -1;
+    t.v2.major = 0;
+    cleartexttags(t.items, "");
+    unsigned char head[16];
+    int n = rawread(f, head, v2headersize);
+    if (n == v2headersize)
+        readv2tagafter(f, head, t.v2);
+    else
+        t.v2.major = 0;
+    if (t.v2.major) {
+        // what follows the tag: FLAC may stand behind one
+        unsigned char next[4];
+        int got = t.v2.nextlength;
+        memcpy(next, t.v2.next, got);
+        if (got < 4 && rawseekto(f, t.v2.end) == t.v2.end)
+            got = rawread(f, next, 4);
+        if (got == 4 && memcmp(next, "fLaC", 4) == 0)
+            t.kind = containerflac;
+    } else if (n == v2headersize && needsmore(head)) {
+        // the rest of the first 16 bytes, for the kinds that need them
+        int more = rawread(f, head + n, 16 - n);
+        t.kind = kindof(head, n + (more > 0 ? more : 0));
+    } else if (n > 0) {
+        t.kind = kindof(head, n);
+    }
+    if (t.kind != containermp3) {
+        readothertags(f, t);
+        return;
+    }
+    readmp3end(f, t);
+    fieldsource s;
+    if (t.v2.major) {
+        v2sourceof(t.v2, s);
+        addsource(t, s);
+    }
+    if (t.items.found) {
+        texttagssource(t.items, s);
+        addsource(t, s);
+    }
+    if (t.blockat >= 0) {
+        blocksourceof(t.block, s);
+        addsource(t, s);
+    }
+}
+
+filetags *takefiletags()
+{
+    return static_cast<filetags *>(malloc(sizeof(filetags)));
+}
+
+void givefiletags(filetags *t)
+{
+    free(t);
+}

@@ -1,0 +1,43 @@
+// filetags.h - what a file is, from its bytes, and the tags it holds, as the sources of
+// the fields players show, in the order players take them
+#pragma once
+
+#include "../fields/source.h"
+#include "../fields/texttags.h"
+#include "../id3v2/reader.h"
+#include "../platform/fileio.h"
+#include "../tag/taginfo.h"
+
+// What a file is, from its first bytes, whatever its name says.
+enum containerkind {
+    containermp3,  // an ID3v2 tag, MPEG audio, or bytes of no other kind
+    containerflac, // "fLaC", also after an ID3v2 tag
+    containerogg,  // "OggS" with a Vorbis or an Opus first packet (or another codec's)
+    containermp4,  // an "ftyp" box first
+    containerasf,  // the ASF header object
+    containerwav,  // RIFF/WAVE
+    containeraiff  // FORM/AIFF or FORM/AIFC
+};
+
+// The tags of one file: each reader's own, and the sources over them.
+struct filetags {
+    containerkind kind;
+    v2tag v2;
+    taginfo block;
+    texttags items;  // the tag of the other formats, or an MP3's APEv2 tag
+    int64_t blockat; // where an MP3's ID3v1 block begins, -1 without one
+    int count;
+    fieldsource sources[3];
+};
+
+// Reads what the file f is and the tags it holds (f just opened, so at its
+// start) into t: on an MP3 its ID3v2 tag, its APEv2 tag and its ID3v1
+// block, in that order; on the others the one tag players read. t->count 0
+// where it holds none. Never reads outside the file; where f is left
+// positioned is unspecified.
+void readfiletags(rawfile f, filetags &t);
+
+// A filetags from the heap (some 10 KB: not a client thread's stack), or
+// NULL; givefiletags lets it go.
+filetags *takefiletags();
+void givefiletags(filetags *t);

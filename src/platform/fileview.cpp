@@ -1,0 +1,43 @@
+// fileview.cpp - a span of a file read through one window
+#include "fileview.h"
+
+#include "windowpool.h"
+
+bool openview(fileview &v, rawfile f, int64_t end)
+{
+    v.f = f;
+    v.end = end;
+    v.start = 0;
+    v.length = 0;
+    v.pos = -1;
+    v.taken = 0;
+    v.window = takewindow();
+    return v.window != nullptr;
+}
+
+void closeview(fileview &v)
+{
+    givewindow(v.window);
+    v.window = nullptr;
+}
+
+const unsigned char *viewbytes(fileview &v, int64_t at, int n)
+{
+    if (n <= 0 || n > poolwindow || at < 0 || at > v.end - n)
+        return nullptr;
+    if (at >= v.start && at + n <= v.start + v.length)
+        return v.window + (at - v.start);
+    int64_t want = n < viewahead ? viewahead : n;
+    if (want > v.end - at)
+        want = v.end - at;
+    if (at != v.pos && rawseekto(v.f, at) != at) {
+        v.pos = -1;
+        return nullptr;
+    }
+    int got = rawread(v.f, v.window, static_cast<int>(want));
+    v.start = at;
+    v.length = got > 0 ? got : 0;
+    v.pos = got > 0 ? at + got : -1;
+    v.taken += v.length;
+    return got >= n ? v.window : nullptr;
+}

@@ -1,0 +1,32 @@
+// fileview.h - the bytes of a span of a file as a reader asks for them, piece by piece,
+// through one window: a box, a block or an item at a time, never past the span
+#pragma once
+
+#include <stdint.h>
+
+#include "fileio.h"
+
+// The bytes read at least when the window is filled: a reader that walks
+// small pieces costs one read for several of them.
+constexpr int viewahead = 8192;
+
+struct fileview {
+    rawfile f;
+    int64_t end; // bytes at and past end are never read
+    unsigned char *window;
+    int64_t start; // the file offset of window[0]
+    int length;    // the bytes in the window
+    int64_t pos;   // where f is positioned, -1 where it is not known
+    int64_t taken; // the bytes read through the view, in all
+};
+
+// Begins a view of f up to end. Returns false where no window can be had.
+bool openview(fileview &v, rawfile f, int64_t end);
+
+// Ends the view (its window given back); f stays open.
+void closeview(fileview &v);
+
+// The n bytes at file offset at (0 < n <= poolwindow), from the window or a
+// new read of at least viewahead bytes from there; NULL where the span or
+// the file ends before them or the file cannot be read.
+const unsigned char *viewbytes(fileview &v, int64_t at, int n);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/setcmd.h"
+#include "commands/tagscmd.h"
 #include "scratchfile.h"
 #include "setreply.h"
 #include "v2bytes.h"
@@ -466,3 +467,76 @@ TEST(savecommand, whatthetagscannotholdisrefused)
 }
 
 } // namespace
+
+TEST(savecommand, albumartistanddiscarewrittentotheirframesalone)
+{
+    const std::string v3 = tag(3, v3frames() + frame(3, "TPOS", latin("1/2")), 0, 400);
+    const std::string v4 = tag(4, v4frames() + frame(4, "TPE2", utf8("Band")), 0, 400);
+    const struct {
+        const char *line;
+        const std::string &file;
+        const char *reply;  // the field command's
+        const char *fields; // the tags reply's album artist and disc after the save
+        const char *frame;  // the frame of the field, "" for none
+        std::string bytes;  // its content
+    } cases[] = {
+        {"albumartist Various", v3, "Various",
+         "Various\1"
+         "1",
+         "TPE2", latin("Various")},
+        {"disc 2", v3, "2",
+         "NULL\1"
+         "2",
+         "TPOS", latin("2/2")}, // the total kept
+        {"disc 3/4", v3, "3/4",
+         "NULL\1"
+         "3",
+         "TPOS", latin("3/4")},
+        {"disc 007", v3, "7",
+         "NULL\1"
+         "7",
+         "TPOS", latin("7/2")},
+        {"disc NULL", v3, "NULL", "NULL\1NULL", "", ""},
+        {"albumartist NULL", v4, "NULL", "NULL\1NULL", "", ""},
+        {"albumartist 日本", v4, "日本", "日本\1NULL", "TPE2", utf8("日本")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        scratchfile f(c.file + song);
+        freshmodule();
+        EXPECT_NE(std::string::npos, setreply(std::string("load ") + f.path()).find("Blue"));
+        EXPECT_EQ(c.reply, setreply(c.line, textutf8));
+        EXPECT_EQ("S:DONE", setreply(std::string("save ") + f.path()));
+        char data[900];
+        strcpy(data, f.path());
+        tagscommand(data, textutf8);
+        std::string reply = data;
+        EXPECT_EQ(c.fields, reply.substr(reply.size() - strlen(c.fields)));
+        // the other frames as they were: the field's alone changed, added or dropped
+        std::vector<std::string> before = framesof(c.file), after = framesof(f.bytes());
+        auto isfield = [&](const std::string &fr) {
+            return fr.compare(0, 4, c.line[0] == 'd' ? "TPOS" : "TPE2") == 0;
+        };
+        before.erase(std::remove_if(before.begin(), before.end(), isfield), before.end());
+        std::vector<std::string> put;
+        for (const std::string &fr : after)
+            if (isfield(fr))
+                put.push_back(fr);
+        after.erase(std::remove_if(after.begin(), after.end(), isfield), after.end());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(before, after);
+        std::vector<std::string> want;
+        if (*c.frame)
+            want.push_back(frame(c.file[3], c.frame, c.bytes));
+        EXPECT_EQ(want, put);
+    }
+    // set writes the block alone, which holds neither
+    scratchfile f(song);
+    freshmodule();
+    fillpending();
+    setreply("albumartist Various");
+    setreply("disc 2");
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
+    EXPECT_TRUE(song + blockof(pendingtag) == f.bytes());
+}

@@ -301,9 +301,9 @@ TEST(setcommand, nullemptieseveryfield)
     const struct {
         const char *line;
         const char *reply;
-    } cases[] = {{"title NULL", "NULL"},   {"artist NULL", "NULL"},  {"album NULL", "NULL"},
-                 {"year NULL", "NULL"},    {"comment NULL", "NULL"}, {"track NULL", "NULL"},
-                 {"genre NULL", "Unknown"}};
+    } cases[] = {{"title NULL", "NULL"},    {"artist NULL", "NULL"},      {"album NULL", "NULL"},
+                 {"year NULL", "NULL"},     {"comment NULL", "NULL"},     {"track NULL", "NULL"},
+                 {"genre NULL", "Unknown"}, {"albumartist NULL", "NULL"}, {"disc NULL", "NULL"}};
     for (const auto &c : cases)
         EXPECT_EQ(c.reply, setreply(c.line)) << c.line;
     taginfo empty = makerecord("", "", "", "", "", 0, nogenre);

@@ -2,7 +2,7 @@
 // write, one set for the module under one lock
 #pragma once
 
-#include "../id3v2/reader.h"
+#include "../fields/fields.h"
 #include "../tag/taginfo.h"
 
 // Each field's whole value for the ID3v2 tag, by tagfield, as UTF-8: the
@@ -46,16 +46,19 @@ enum givenfield {
     givenyear = 8,
     givencomment = 16,
     giventrack = 32,
-    givengenre = 64
+    givengenre = 64,
+    givenalbumartist = 128, // the ID3v2 tag's alone: the block has no room
+    givendisc = 256
 };
 // What "set" needs; the album is optional.
 constexpr unsigned givenforset =
     giventitle | givenartist | givenyear | givencomment | giventrack | givengenre;
-constexpr unsigned givenall = givenforset | givenalbum;
+constexpr unsigned givenall = givenforset | givenalbum | givenalbumartist | givendisc;
 
 // The given mark of each field of the ID3v2 tag, in the order of tagfield.
-constexpr unsigned givenof[fieldcount] = {giventitle, givenartist, givenalbum,  givengenre,
-                                          giventrack, givenyear,   givencomment};
+constexpr unsigned givenof[fieldcount] = {giventitle,   givenartist,      givenalbum,
+                                          givengenre,   giventrack,       givenyear,
+                                          givencomment, givenalbumartist, givendisc};
 
 // A command that changes the pending tag holds this lock while it does.
 void lockpending();

@@ -14,9 +14,9 @@
 // The pending tag as one save takes it, whole, and what the frames show.
 struct savework {
     pendingfields fields;
-    failure declined;                    // why decide declined the save
-    fulltext year;                       // the year in the form the tag's version holds
-    char track[fulltextmax + shownroom]; // a track with the frame's total after it
+    failure declined;                        // why decide declined the save
+    fulltext year;                           // the year in the form the tag's version holds
+    char totals[2][fulltextmax + shownroom]; // the track and the disc, the frame's total after each
     shownfile shown;
 };
 
@@ -34,8 +34,9 @@ static bool showsvalue(int k, const char *shown, int n, const fulltext &value)
     // a time stamp of that year: "1959-08-17" for 1959
     if (k == fieldyear)
         return value.length == 4 && n > 4 && shown[4] == '-' && memcmp(shown, value.text, 4) == 0;
+    // a number alone asks for that number, whatever total the frame has
     int rest;
-    return k == fieldtrack &&
+    return numberfield(k) && !memchr(value.text, '/', value.length) &&
            tracknumber(shown, n, &rest) == tracknumber(value.text, value.length, &rest);
 }
 
@@ -96,14 +97,15 @@ static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
         changes[k] = {v2put, value.text, value.length};
-        // a new track keeps the frame's total: "/12" after it
+        // a new track or disc without a total keeps the frame's: "/12" after it
         int rest = n;
-        if (k == fieldtrack && n > 0)
+        if (numberfield(k) && n > 0 && !memchr(value.text, '/', value.length))
             tracknumber(shown, n, &rest);
         if (rest < n) {
-            memcpy(w.track, value.text, value.length);
-            memcpy(w.track + value.length, shown + rest, n - rest);
-            changes[k] = {v2put, w.track, value.length + n - rest};
+            char *total = w.totals[k == fieldtrack ? 0 : 1];
+            memcpy(total, value.text, value.length);
+            memcpy(total + value.length, shown + rest, n - rest);
+            changes[k] = {v2put, total, value.length + n - rest};
         }
     }
     return true;

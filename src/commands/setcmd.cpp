@@ -13,10 +13,23 @@
 #include "savecmd.h"
 #include "shown.h"
 
-// What a keyword does: store a text field, the track or the genre; write
+// What a keyword does: store a text field (of the block and the frames, or
+// of the frames alone), the track, the disc or the genre; write
 // the block (and the ID3v2 tag), load or remove it; forget the pending tag;
 // say why.
-enum keyword { keytext, keytrack, keygenre, keyset, keysave, keyload, keyremove, keyclear, keywhy };
+enum keyword {
+    keytext,
+    keyframetext,
+    keytrack,
+    keydisc,
+    keygenre,
+    keyset,
+    keysave,
+    keyload,
+    keyremove,
+    keyclear,
+    keywhy
+};
 
 // A comment that fills byte 125 makes other readers take the block for
 // ID3v1.0 and lose the track, so one that does not fit whole is cut to 28;
@@ -25,7 +38,8 @@ constexpr int commentcut = commentwidth - 2;
 
 // The part of each keyword that must match; what follows it on the line
 // may be anything up to the space ("titles", "settings"), and a shorter
-// form ("art") is no keyword. Tried in this order. A field's entry names
+// form ("art") is no keyword. Tried in this order: "albumartist" before
+// "album", which it begins with. A field's entry names
 // its given mark and, for a text, where it lies in the pending tag, its
 // width (it holds one byte less) and the bytes a value that does not fit
 // whole is cut to; and its field of the ID3v2 tag.
@@ -43,6 +57,8 @@ static const keyentry keywords[] = {
     {"title", keytext, giventitle, TEXTFIELD(title), titlewidth - 1, fieldtitle},
     {"track", keytrack, giventrack, 0, 0, 0, fieldtrack},
     {"artis", keytext, givenartist, TEXTFIELD(artist), artistwidth - 1, fieldartist},
+    {"albumartist", keyframetext, givenalbumartist, 0, 0, 0, fieldalbumartist},
+    {"disc", keydisc, givendisc, 0, 0, 0, fielddisc},
     {"album", keytext, givenalbum, TEXTFIELD(album), albumwidth - 1, fieldalbum},
     {"year", keytext, givenyear, TEXTFIELD(year), yearwidth - 1, fieldyear},
     {"genre", keygenre, givengenre, 0, 0, 0, fieldgenre},
@@ -312,6 +328,55 @@ static void keepfull(const keyentry &k, const char *value, textmode mode, pendin
     p.kept &= ~k.given;
 }
 
+// Keeps arg whole for the frames alone and replies with what a tags read
+// shows of it: the frame holds the text as given, and a read shows its
+// first limit bytes, from the UTF-8 kept to a client that speaks it, as
+// sent to one that does not.
+static void replyframetext(const keyentry &k, const char *arg, char *data, textmode mode, int limit,
+                           pendingfields &p)
+{
+    keepfull(k, arg, mode, p);
+    const fulltext &full = p.full[k.field];
+    const char *text = mode == textutf8 ? full.text : arg;
+    int length = mode == textutf8 ? full.length : static_cast<int>(strlen(arg));
+    char shown[tagstextmax + 1];
+    int n = cuttext(text, length, limit, mode);
+    // controls as the tags command shows them: spaces
+    for (int i = 0; i < n; i++)
+        shown[i] = static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F ? ' ' : text[i];
+    shown[n] = 0;
+    reply(data, n > 0 ? shown : emptyvalue);
+}
+
+// Keeps a disc's number, and its total where one follows ("1/2"), as the
+// frame will hold them; replies with them, or "0" (no disc given) where
+// the value begins with no number above 0.
+static void storedisc(const keyentry &k, const char *arg, char *data, pendingfields &p)
+{
+    const char *at = arg;
+    while (*at == '0')
+        at++;
+    char value[24];
+    int n = 0;
+    while (*at >= '0' && *at <= '9' && n < 9)
+        value[n++] = *at++;
+    if (n == 0) {
+        keepfull(k, "", textutf8, p);
+        p.given &= ~k.given;
+        reply(data, "0");
+        return;
+    }
+    if (*at == '/' && at[1] >= '1' && at[1] <= '9') {
+        value[n++] = '/';
+        for (at++; *at >= '0' && *at <= '9' && n < 19; at++)
+            value[n++] = *at;
+    }
+    value[n] = 0;
+    keepfull(k, value, textutf8, p);
+    p.given |= k.given;
+    reply(data, value);
+}
+
 // Stores arg in the field k names and replies as a read will show it; the
 // caller holds the lock.
 static void storefield(const keyentry &k, const char *arg, char *data, textmode mode,
@@ -326,6 +391,19 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
         p.given |= k.given;
         char shown[showsize(titlewidth)];
         replyshown(data, field[0] ? showtext(field, shown, mode) : emptyvalue);
+        return;
+    }
+    if (k.key == keyframetext || k.key == keydisc) {
+        if (empty) {
+            keepfull(k, "", textutf8, p);
+            p.given |= k.given;
+            reply(data, emptyvalue);
+        } else if (k.key == keydisc) {
+            storedisc(k, arg, data, p);
+        } else {
+            p.given |= k.given;
+            replyframetext(k, arg, data, mode, tagstextmax, p);
+        }
         return;
     }
     unsigned char value;
@@ -350,21 +428,7 @@ static void storefield(const keyentry &k, const char *arg, char *data, textmode 
             return;
         }
         if (freetext) {
-            // the frame holds the text as given, and a tags read shows its
-            // first tagsgenremax bytes: so does the reply, from the UTF-8
-            // kept to a client that speaks it, as sent to one that does not
-            keepfull(k, arg, mode, p);
-            const fulltext &full = p.full[k.field];
-            const char *text = mode == textutf8 ? full.text : arg;
-            int length = mode == textutf8 ? full.length : static_cast<int>(strlen(arg));
-            char shown[tagsgenremax + 1];
-            int n = cuttext(text, length, tagsgenremax, mode);
-            // controls as the tags command shows them: spaces
-            for (int i = 0; i < n; i++)
-                shown[i] =
-                    static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F ? ' ' : text[i];
-            shown[n] = 0;
-            reply(data, shown);
+            replyframetext(k, arg, data, mode, tagsgenremax, p);
             return;
         }
         // a code with no name of its own has nothing for the frame to say

@@ -6,7 +6,12 @@
 
 #include "../ape/footer.h"
 #include "../ape/tag.h"
+#include "../asf/header.h"
+#include "../flac/stream.h"
 #include "../id3v2/source.h"
+#include "../mp4/boxes.h"
+#include "../ogg/stream.h"
+#include "../riff/chunks.h"
 #include "../tag/reader.h"
 #include "../tag/source.h"
 
@@ -83,11 +88,34 @@ static void readmp3end(rawfile f, filetags &t)
 // The one tag players read in a file of another kind than MP3.
 static void readothertags(rawfile f, filetags &t)
 {
-    (void)f;
-    if (t.items.found) {
-        texttagssource(t.items, t.sources[0]);
-        t.count = 1;
+    int64_t size = rawseekend(f, 0);
+    if (size < 0)
+        return;
+    int64_t at, length;
+    switch (t.kind) {
+    case containerflac:
+        readflactags(f, t.v2.major ? t.v2.end : 0, size, t.items);
+        t.v2.major = 0; // players read the stream's comment, not a tag before it
+        break;
+    case containerogg:
+        readoggtags(f, size, t.items);
+        break;
+    case containermp4:
+        readmp4tags(f, size, t.items);
+        break;
+    case containerasf:
+        readasftags(f, size, t.items);
+        break;
+    default: // WAV and AIFF hold an ID3v2 tag in a chunk of their own
+        at = findid3chunk(f, size, t.kind == containerwav ? chunkslittle : chunksbig, &length);
+        if (at >= 0)
+            readv2chunk(f, at, length, t.v2);
+        if (t.v2.major)
+            v2sourceof(t.v2, t.sources[t.count++]);
+        return;
     }
+    if (t.items.found)
+        texttagssource(t.items, t.sources[t.count++]);
 }
 
 void readfiletags(rawfile f, filetags &t)

@@ -312,3 +312,15 @@ void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)
     tag.end = s.tagend;
     readbody(r, tag);
 }
+
+void readv2chunk(rawfile f, int64_t at, int64_t length, v2tag &tag)
+{
+    cleartag(tag);
+    unsigned char *window = takewindow();
+    if (!window)
+        return;
+    int n = length < v2window ? static_cast<int>(length) : v2window;
+    if (rawseekto(f, at) == at && rawread(f, window, n) == n)
+        readv2bytes(window, n, tag);
+    givewindow(window);
+}

@@ -58,6 +58,11 @@ void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag);
 // GiB. Unsynchronisation is undone in place: bytes may change.
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag);
 
+// Reads the tag that fills the length bytes at offset at of the file f
+// (another container's chunk), as readv2bytes reads it from its first
+// v2window bytes: the shown frames of a chunk's tag lie at its start.
+void readv2chunk(rawfile f, int64_t at, int64_t length, v2tag &tag);
+
 // The field a frame's ID shows (tagfield), or -1: the IDs read above, TDRC
 // the year's too; id holds 3 characters in v2.2 (major 2), else 4. A
 // comment is the field's only where its description is empty (see

@@ -1,6 +1,8 @@
 // fileview.cpp - a span of a file read through one window
 #include "fileview.h"
 
+#include <string.h>
+
 #include "windowpool.h"
 
 bool openview(fileview &v, rawfile f, int64_t end)
@@ -40,4 +42,30 @@ const unsigned char *viewbytes(fileview &v, int64_t at, int n)
     v.pos = got > 0 ? at + got : -1;
     v.taken += v.length;
     return got >= n ? v.window : nullptr;
+}
+
+bool viewcopy(fileview &v, int64_t at, unsigned char *out, int64_t n)
+{
+    while (n > 0) {
+        int piece = n < poolwindow ? static_cast<int>(n) : poolwindow;
+        const unsigned char *b = viewbytes(v, at, piece);
+        if (!b)
+            return false;
+        memcpy(out, b, piece);
+        out += piece;
+        at += piece;
+        n -= piece;
+    }
+    return true;
+}
+
+bool viewrunnext(void *run, unsigned char *out, uint32_t n)
+{
+    viewrun &r = *static_cast<viewrun *>(run);
+    if (n > r.end - r.at)
+        return false;
+    if (out && !viewcopy(*r.v, r.at, out, n))
+        return false;
+    r.at += n;
+    return true;
 }

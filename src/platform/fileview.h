@@ -30,3 +30,20 @@ void closeview(fileview &v);
 // new read of at least viewahead bytes from there; NULL where the span or
 // the file ends before them or the file cannot be read.
 const unsigned char *viewbytes(fileview &v, int64_t at, int n);
+
+// Copies the n bytes at file offset at into out, in pieces of at most a
+// window. Returns false where the span or the file ends before them.
+bool viewcopy(fileview &v, int64_t at, unsigned char *out, int64_t n);
+
+// A run of a view's bytes read from its start on: the bytes of a box or a
+// block whose pieces a reader takes one after another.
+struct viewrun {
+    fileview *v;
+    int64_t at;  // the next byte
+    int64_t end; // the run's end
+};
+
+// As commentbytes' next: puts the next n bytes of the run (a viewrun) at
+// out, or passes over them where out is NULL; false where the run ends
+// before them.
+bool viewrunnext(void *run, unsigned char *out, uint32_t n);

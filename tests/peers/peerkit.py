@@ -15,8 +15,14 @@ taglibpeer = None
 def start():
     """Starts wine and builds taglibpeer.cpp against the machine's TagLib, as taglibpeer;
     returns the program's path. A suite's setUpModule."""
-    global _dir, taglibpeer
     winedll.start()
+    return buildtaglib()
+
+
+def buildtaglib():
+    """Builds taglibpeer.cpp against the machine's TagLib, as taglibpeer, without wine;
+    returns the program's path."""
+    global _dir, taglibpeer
     _dir = tempfile.mkdtemp(prefix="tavisk-peer-")
     program = os.path.join(_dir, "taglibpeer")
     flags = subprocess.run(["pkg-config", "--cflags", "--libs", "taglib"], check=True,
@@ -27,7 +33,8 @@ def start():
     return program
 
 
-def stop():
-    winedll.stop()
+def stop(wine=True):
+    if wine:
+        winedll.stop()
     if _dir:
         shutil.rmtree(_dir, ignore_errors=True)

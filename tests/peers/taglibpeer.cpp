@@ -7,6 +7,7 @@
 //   taglibpeer read2 FILE
 //   taglibpeer genres
 //   taglibpeer audio FILE
+//   taglibpeer any FILE
 //
 // read prints one "field=value" line per field (texts as Latin-1 bytes) or
 // "notag"; write stores an ID3v1 tag only, through TagLib's own save, and
@@ -15,19 +16,23 @@
 // as ID3v2.3; read2 prints the ID3v2 tag's fields as TagLib shows them, as
 // UTF-8, or "notag"; genres prints TagLib's genre names, one a line, code 0
 // first; audio prints TagLib's reading of the audio, read accurately, as
-// "ms=", "kbps=" and "rate=" lines, or "noaudio".
+// "ms=", "kbps=" and "rate=" lines, or "noaudio"; any prints the tag of a
+// file of any format TagLib reads as "NAME=value" lines of its property
+// map, UTF-8, a line for each value, or "notag".
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
+#include <taglib/fileref.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tpropertymap.h>
 
 static int readaudio(const char *path)
 {
@@ -128,6 +133,21 @@ static int writev2(char **argv, bool v23)
                : 1;
 }
 
+// Any format TagLib opens: its property map's fields, each value on a line
+// of its own ("NAME=value", UTF-8), or "notag".
+static int readany(const char *path)
+{
+    TagLib::FileRef file(path);
+    if (file.isNull() || !file.tag())
+        return puts("notag"), 0;
+    TagLib::PropertyMap map = file.file()->properties();
+    for (const char *name : {"TITLE", "ARTIST", "ALBUM", "DATE", "TRACKNUMBER", "GENRE", "COMMENT",
+                             "ALBUMARTIST", "DISCNUMBER"})
+        for (const TagLib::String &value : map[name])
+            printf("%s=%s\n", name, value.to8Bit(true).c_str());
+    return 0;
+}
+
 static int genres()
 {
     for (const TagLib::String &name : TagLib::ID3v1::genreList())
@@ -145,6 +165,8 @@ int main(int argc, char **argv)
         return readfile(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write"))
         return writefile(argv);
+    if (argc == 3 && !strcmp(argv[1], "any"))
+        return readany(argv[2]);
     if (argc == 3 && !strcmp(argv[1], "read2"))
         return readv2(argv[2]);
     if (argc == 10 && !strcmp(argv[1], "write2"))

@@ -1,0 +1,12 @@
+// stream.h - a FLAC stream's metadata blocks: the Vorbis comment players show
+#pragma once
+
+#include "../fields/texttags.h"
+#include "../platform/fileio.h"
+
+// Reads the Vorbis comment of the FLAC stream whose "fLaC" begins at
+// offset start of the file f (0, or past an ID3v2 tag), whose size is size,
+// into t, named "FLAC": the metadata blocks walked by their headers, the
+// VORBIS_COMMENT block read (see comment.h), every other block passed over
+// by its length unread. found stays false without that block.
+void readflactags(rawfile f, int64_t start, int64_t size, texttags &t);

@@ -1,0 +1,15 @@
+// boxes.h - an MP4 file's boxes down to moov/udta/meta/ilst: the iTunes items players show
+#pragma once
+
+#include "../fields/texttags.h"
+#include "../platform/fileio.h"
+
+// Reads the items of the MP4 file f (size bytes) into t, named "MP4": the
+// boxes walked by their headers (a 64-bit size, a size of 0 running to
+// the end) down to moov/udta/meta/ilst, wherever moov lies; of the items
+// ©nam, ©ART, ©alb, ©day, trkn, ©gen and gnre (an ID3v1 code plus 1),
+// ©cmt, aART and disk the data boxes of text (type 1) or, for trkn and
+// disk, of their numbers ("3" or "3/12"). Other boxes, and every other
+// item (a cover), are passed over by their sizes, unread. found is set
+// where the file has an ilst.
+void readmp4tags(rawfile f, int64_t size, texttags &t);

@@ -1,0 +1,139 @@
+// stream.cpp - Ogg pages and the packets across them
+#include "stream.h"
+
+#include <string.h>
+
+#include "../platform/fileview.h"
+#include "../vorbis/comment.h"
+
+constexpr int pageheader = 27;
+
+// Where the reading stands: a segment of a page of the stream.
+struct oggcursor {
+    fileview *v;
+    uint32_t serial;
+    int64_t next;    // where the page after this one begins
+    int segments;    // the page's
+    int segment;     // the segment being read
+    unsigned char lacing[255];
+    int64_t data;    // the next byte of the segment
+    int left;        // its bytes not yet read
+};
+
+static uint32_t le32(const unsigned char *b)
+{
+    return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
+}
+
+// Opens the next page of the stream at or after c.next (pages of another
+// serial passed over) at its first segment. first: the file's first page,
+// whose serial the stream takes.
+static bool openpage(oggcursor &c, bool first)
+{
+    for (int pages = 0; pages < 4096; pages++) {
+        int64_t at = c.next;
+        const unsigned char *h = viewbytes(*c.v, at, pageheader);
+        if (!h || memcmp(h, "OggS", 4) != 0 || h[4] != 0)
+            return false;
+        int segments = h[26];
+        uint32_t serial = le32(h + 14);
+        const unsigned char *table = segments ? viewbytes(*c.v, at + pageheader, segments) : h;
+        if (!table)
+            return false;
+        int64_t body = 0;
+        for (int i = 0; i < segments; i++)
+            body += table[i];
+        c.next = at + pageheader + segments + body;
+        if (first)
+            c.serial = serial;
+        if (serial != c.serial || segments == 0)
+            continue;
+        c.segments = segments;
+        memcpy(c.lacing, table, segments);
+        c.segment = 0;
+        c.data = at + pageheader + segments;
+        c.left = c.lacing[0];
+        return true;
+    }
+    return false;
+}
+
+// Moves to the segment after the one just read, on the next page if need be.
+static bool advance(oggcursor &c)
+{
+    c.data += c.left;
+    if (++c.segment < c.segments) {
+        c.left = c.lacing[c.segment];
+        return true;
+    }
+    return openpage(c, false);
+}
+
+// True where the segment read ends its packet.
+static bool packetends(const oggcursor &c)
+{
+    return c.left == 0 && c.lacing[c.segment] < 255;
+}
+
+// As commentbytes' next, over the packet being read.
+static bool packetnext(void *ctx, unsigned char *out, uint32_t n)
+{
+    oggcursor &c = *static_cast<oggcursor *>(ctx);
+    while (n > 0) {
+        if (c.left == 0) {
+            if (packetends(c) || !advance(c))
+                return false;
+            continue;
+        }
+        int take = n < static_cast<uint32_t>(c.left) ? static_cast<int>(n) : c.left;
+        if (out) {
+            const unsigned char *b = viewbytes(*c.v, c.data, take);
+            if (!b)
+                return false;
+            memcpy(out, b, take);
+            out += take;
+        }
+        c.data += take;
+        c.left -= take;
+        n -= take;
+    }
+    return true;
+}
+
+// Passes over the rest of the packet being read and opens the next one.
+static bool nextpacket(oggcursor &c)
+{
+    while (!packetends(c)) {
+        if (c.left > 0) {
+            c.data += c.left;
+            c.left = 0;
+        } else if (!advance(c)) {
+            return false;
+        }
+    }
+    return advance(c);
+}
+
+void readoggtags(rawfile f, int64_t size, texttags &t)
+{
+    cleartexttags(t, "");
+    fileview v;
+    if (!openview(v, f, size))
+        return;
+    oggcursor c;
+    c.v = &v;
+    c.next = 0;
+    unsigned char id[8];
+    if (openpage(c, true) && packetnext(&c, id, 8)) {
+        bool vorbis = memcmp(id, "\x01vorbis", 7) == 0, opus = memcmp(id, "OpusHead", 8) == 0;
+        unsigned char mark[8];
+        int marksize = vorbis ? 7 : 8;
+        if ((vorbis || opus) && nextpacket(c) && packetnext(&c, mark, marksize) &&
+            memcmp(mark, vorbis ? "\x03vorbis" : "OpusTags", marksize) == 0) {
+            cleartexttags(t, vorbis ? "Vorbis" : "Opus");
+            readvorbiscomment({packetnext, &c}, t);
+        }
+    }
+    closeview(v);
+}

@@ -41,7 +41,7 @@ const std::string longtitle(400, 't');
 
 } // namespace
 
-TEST(v2savetag, failuresleavethefileasitwas)
+TEST(savetags, failuresleavethefileasitwas)
 {
     const struct {
         const char *name;
@@ -75,7 +75,7 @@ TEST(v2savetag, failuresleavethefileasitwas)
     }
 }
 
-TEST(v2savetag, aseconddiskrefusalleavesthepartitsays)
+TEST(savetags, aseconddiskrefusalleavesthepartitsays)
 {
     // the tag goes in part-way and the disk then refuses its undo too; a
     // longer title moves only the artist's frame, so it is written in place
@@ -98,14 +98,15 @@ TEST(v2savetag, aseconddiskrefusalleavesthepartitsays)
     EXPECT_TRUE(file.substr(lo + 12) == after.substr(lo + 12));
 }
 
-TEST(v2savetag, afilethatgrowsduringthecopyisleftalone)
+TEST(savetags, afilethatgrowsduringthecopyisleftalone)
 {
     std::string file = tight + song;
     scratchfolder folder("grow");
     scratchfile f(file, "grow/song.mp3");
     pendingtitle(longtitle);
-    // the header, the tag, the end, then the copy's first read
-    growonread(4, f.path(), "more", 4);
+    // the header, the bytes after the tag (FLAC stands behind one in some
+    // files), the tag, the end, then the copy's first read
+    growonread(5, f.path(), "more", 4);
     EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
     clearfaults();
     EXPECT_EQ("changed: the file changed while tavisk copied it", setreply("why"));
@@ -113,7 +114,7 @@ TEST(v2savetag, afilethatgrowsduringthecopyisleftalone)
     EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
-TEST(v2savetag, afulldiskduringthecopyleavesnothing)
+TEST(savetags, afulldiskduringthecopyleavesnothing)
 {
     // the size limit lets the new file grow to 8 KB, not to the original's size
     std::string file = tight + song;
@@ -132,7 +133,7 @@ TEST(v2savetag, afulldiskduringthecopyleavesnothing)
     EXPECT_EQ(std::vector<std::string>(), folder.newfiles());
 }
 
-TEST(v2savetag, afolderthatcannotbewrittenleavesthefile)
+TEST(savetags, afolderthatcannotbewrittenleavesthefile)
 {
     scratchfolder folder("ro");
     std::string file = tight + song;
@@ -166,7 +167,7 @@ TEST(v2savetag, afolderthatcannotbewrittenleavesthefile)
     }
 }
 
-TEST(v2savetag, apictureisneitherreadnorwrittenwhereitstays)
+TEST(savetags, apictureisneitherreadnorwrittenwhereitstays)
 {
     // a picture of 1 MB after the text, and room: a title of the same length
     // and an artist of another (the frame after the picture) are written in
@@ -197,7 +198,7 @@ TEST(v2savetag, apictureisneitherreadnorwrittenwhereitstays)
               after.substr(10 + 14 + picture.size(), 29));
 }
 
-TEST(v2savetag, anewsaveremovesthenewfilesofkilledsaves)
+TEST(savetags, anewsaveremovesthenewfilesofkilledsaves)
 {
     // what killed saves leave: two new files nobody holds; one a save at work
     // holds (locked); and files that only look alike, which are not tavisk's
@@ -230,7 +231,7 @@ TEST(v2savetag, anewsaveremovesthenewfilesofkilledsaves)
 
 // Another program's save that puts a new file under the name while tavisk copies the
 // file: tavisk's copy is never renamed over it.
-TEST(v2savetag, asavethatanotherprogramsfollowedleavesitsfile)
+TEST(savetags, asavethatanotherprogramsfollowedleavesitsfile)
 {
     scratchfolder folder("replaced");
     std::string file = tight + song;
@@ -249,7 +250,7 @@ TEST(v2savetag, asavethatanotherprogramsfollowedleavesitsfile)
 
 // A symbolic link stays a link, its target written; a file of two names is written in
 // place where the change fits, and refused where it must be written anew.
-TEST(v2savetag, linksstaylinks)
+TEST(savetags, linksstaylinks)
 {
     scratchfolder folder("links");
     scratchfile target(tight + song, "links/target.mp3");

@@ -540,3 +540,49 @@ TEST(savecommand, albumartistanddiscarewrittentotheirframesalone)
     EXPECT_EQ("S:DONE", setreply(std::string("set ") + f.path()));
     EXPECT_TRUE(song + blockof(pendingtag) == f.bytes());
 }
+
+TEST(savecommand, afileofanotherkindisneverwritten)
+{
+    const std::string streaminfo = std::string("\x80\0\0\x22", 4) + std::string(34, '\x11');
+    const std::string asfguid("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C",
+                              16);
+    const struct {
+        const char *kind;
+        std::string file;
+    } cases[] = {
+        {"FLAC", "fLaC" + streaminfo + song},
+        {"FLAC after an ID3v2 tag",
+         tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + "fLaC" + streaminfo + song},
+        {"Ogg", "OggS" + std::string(60, '\0') + song},
+        {"MP4", std::string("\0\0\0\x18"
+                            "ftypM4A ",
+                            12) +
+                    std::string(12, '\0') + song},
+        {"ASF", asfguid + std::string(40, '\0') + song},
+        {"WAV", std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(40, '\0')},
+        {"AIFF", std::string("FORM\0\0\0\x24"
+                             "AIFFCOMM",
+                             16) +
+                     std::string(40, '\0')},
+        {"FLAC with a block", "fLaC" + streaminfo + song + blockof(pendingtag)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        scratchfile f(c.file);
+        freshmodule();
+        fillpending();
+        for (const char *line : {"set ", "save ", "remove "}) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ("E:FAILURE", setreply(std::string(line) + f.path()));
+            EXPECT_EQ("format: the file is FLAC, Ogg, MP4, WMA, WAV or AIFF, whose tags tavisk "
+                      "shows but does not write; nothing was written",
+                      setreply("why"));
+            EXPECT_TRUE(c.file == f.bytes());
+        }
+    }
+    // an MP3 whose audio begins with bytes of another kind's mark is written
+    scratchfile mp3(std::string("fLa") + song);
+    freshmodule();
+    fillpending();
+    EXPECT_EQ("S:DONE", setreply(std::string("set ") + mp3.path()));
+}

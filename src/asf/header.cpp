@@ -79,8 +79,8 @@ static void readcontent(fileview &v, int64_t at, int64_t end, texttags &t)
     }
 }
 
-static const char *const attributenames[] = {"WM/AlbumTitle", "WM/Year",    "WM/TrackNumber",
-                                             "WM/Track",      "WM/Genre",   "WM/AlbumArtist",
+static const char *const attributenames[] = {"WM/AlbumTitle", "WM/Year",  "WM/TrackNumber",
+                                             "WM/Track",      "WM/Genre", "WM/AlbumArtist",
                                              "WM/PartOfSet"};
 static const int attributefields[] = {fieldalbum, fieldyear,        fieldtrack, fieldtrack,
                                       fieldgenre, fieldalbumartist, fielddisc};
@@ -143,7 +143,8 @@ static void readextended(fileview &v, int64_t at, int64_t end, texttags &t)
                 // the old WM/Track counts from 0
                 uint64_t number = le(s, width) + (strcmp(name, "WM/Track") == 0 ? 1 : 0);
                 char text[24];
-                int put = snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(number));
+                int put =
+                    snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(number));
                 addtextvalue(t, k, text, put);
             }
         }

@@ -61,8 +61,10 @@ static const char *const sentences[] = {
     "nothing was written, read the file again",
     "links: the file has other names (hard links), which a copy would part; tavisk writes "
     "it only where the change fits in its tag",
+    "format: the file is FLAC, Ogg, MP4, WMA, WAV or AIFF, whose tags tavisk shows but does not "
+    "write; nothing was written",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == faillinked + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failformat + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.

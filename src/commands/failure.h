@@ -50,7 +50,8 @@ enum failure {
     failnogenre,
     failbadyear,
     failreplaced,
-    faillinked
+    faillinked,
+    failformat
 };
 
 // This thread's last failure (failnone after a success).

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../files/save.h"
 #include "../id3v2/frametext.h"
-#include "../id3v2/save.h"
 #include "../id3v2/source.h"
 #include "failure.h"
 #include "pending.h"
@@ -133,7 +133,7 @@ static failure refusal(v2verdict verdict)
     }
 }
 
-static void notesavefailure(const v2saveoutcome &done, failure declined)
+static void notesavefailure(const saveoutcome &done, failure declined)
 {
     switch (done.result) {
     case savewrite:
@@ -166,6 +166,9 @@ static void notesavefailure(const v2saveoutcome &done, failure declined)
     case savelinked:
         notefailure(faillinked);
         break;
+    case saveformat:
+        notefailure(failformat);
+        break;
     default:
         notefailure(failleftpart);
         break;
@@ -187,7 +190,7 @@ void savepending(char *data, const pathname &path, const pendingfields *from)
         notefailure(failnotgiven, givenforset & ~p.given);
         strcpy(data, "E:ITEMS_NOT_SET");
     } else {
-        v2saveoutcome done = v2savetag(path, p.tag, !(p.given & givenalbum), decide, w);
+        saveoutcome done = savetags(path, p.tag, !(p.given & givenalbum), decide, w);
         if (done.result == savedone) {
             strcpy(data, "S:DONE");
         } else {

@@ -8,7 +8,7 @@
 // setcmd.h), taken whole first, to the file path names: the block
 // as "set" writes it, and, where the file begins with an ID3v2.3 or 2.4
 // tag, for each given field that a load did not leave kept, its frames (see
-// v2savetag): "NULL" drops them; a frame that shows the same text already
+// savetags): "NULL" drops them; a frame that shows the same text already
 // stays byte for byte (a year whose time stamp begins with it, a track of
 // the same number); else the whole value goes in, a track keeping the total
 // the frame had ("5/12"), an ID3v2.3 year the four digits of a time stamp

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "../files/save.h"
 #include "../tag/reader.h"
 #include "../tag/writer.h"
 #include "failure.h"
@@ -198,13 +199,12 @@ static void writepending(char *data, const pathname &path, const pendingfields &
         fail(data, "E:ITEMS_NOT_SET", failnotgiven, givenforset & ~given);
         return;
     }
-    writeresult result = writetag(path, tag, !(given & givenalbum));
-    if (result != writedone) {
-        notewritefailure(result, false);
-        reply(data, "E:FAILURE");
-        return;
-    }
-    reply(data, "S:DONE");
+    saveoutcome done = saveblock(path, tag, !(given & givenalbum));
+    if (done.result == saveformat)
+        notefailure(failformat);
+    else if (done.result != savedone)
+        notewritefailure(done.write, false);
+    reply(data, done.result == savedone ? "S:DONE" : "E:FAILURE");
 }
 
 // Stores value in the text field k names at field, as a field command does:
@@ -300,15 +300,18 @@ static void clearpending(char *data, pendingfields &p)
     strcpy(data, "S:DONE");
 }
 
-static void removeblock(char *data, const pathname &path)
+static void takeblockoff(char *data, const pathname &path)
 {
-    writeresult result = removetag(path);
-    if (result == writedone) {
+    saveoutcome done = removeblock(path);
+    if (done.result == savedone) {
         reply(data, "S:DONE");
         return;
     }
-    notewritefailure(result, true);
-    reply(data, result == writenoblock ? "E:NO_TAG" : "E:FAILURE");
+    if (done.result == saveformat)
+        notefailure(failformat);
+    else
+        notewritefailure(done.write, true);
+    reply(data, done.write == writenoblock ? "E:NO_TAG" : "E:FAILURE");
 }
 
 // Puts text in data as a read shows it: the byte 0x01 as a space.
@@ -491,7 +494,7 @@ void setcommandon(char *data, textmode mode, pendingfields &p)
         loadpending(data, arg, mode, p);
         break;
     case keyremove:
-        removeblock(data, pathof(arg, mode));
+        takeblockoff(data, pathof(arg, mode));
         break;
     default:
         lockif(p);

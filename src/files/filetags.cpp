@@ -49,6 +49,30 @@ static bool needsmore(const unsigned char *b)
            memcmp(b + 4, "ftyp", 4) == 0 || memcmp(b, asfheader, v2headersize) == 0;
 }
 
+containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v2end,
+                             const unsigned char *next, int nextlength, bool *moved)
+{
+    bool read = v2end > 0 ? nextlength < 4 : n == v2headersize && needsmore(h);
+    if (moved)
+        *moved = read;
+    if (v2end > 0) {
+        // FLAC may stand behind an ID3v2 tag
+        unsigned char after[4];
+        int got = nextlength < 4 ? nextlength : 4;
+        memcpy(after, next, got);
+        if (got < 4 && rawseekto(f, v2end) == v2end)
+            got = rawread(f, after, 4);
+        return got == 4 && memcmp(after, "fLaC", 4) == 0 ? containerflac : containermp3;
+    }
+    if (n < v2headersize || !needsmore(h))
+        return n > 0 ? kindof(h, n) : containermp3;
+    // the rest of the first 16 bytes, for the kinds that need them
+    unsigned char head[16];
+    memcpy(head, h, v2headersize);
+    int more = rawread(f, head + v2headersize, 16 - v2headersize);
+    return kindof(head, v2headersize + (more > 0 ? more : 0));
+}
+
 static void addsource(filetags &t, const fieldsource &s)
 {
     t.sources[t.count++] = s;
@@ -125,28 +149,13 @@ void readfiletags(rawfile f, filetags &t)
     t.blockat = -1;
     t.v2.major = 0;
     cleartexttags(t.items, "");
-    unsigned char head[16];
+    unsigned char head[v2headersize];
     int n = rawread(f, head, v2headersize);
     if (n == v2headersize)
         readv2tagafter(f, head, t.v2);
     else
         t.v2.major = 0;
-    if (t.v2.major) {
-        // what follows the tag: FLAC may stand behind one
-        unsigned char next[4];
-        int got = t.v2.nextlength;
-        memcpy(next, t.v2.next, got);
-        if (got < 4 && rawseekto(f, t.v2.end) == t.v2.end)
-            got = rawread(f, next, 4);
-        if (got == 4 && memcmp(next, "fLaC", 4) == 0)
-            t.kind = containerflac;
-    } else if (n == v2headersize && needsmore(head)) {
-        // the rest of the first 16 bytes, for the kinds that need them
-        int more = rawread(f, head + n, 16 - n);
-        t.kind = kindof(head, n + (more > 0 ? more : 0));
-    } else if (n > 0) {
-        t.kind = kindof(head, n);
-    }
+    t.kind = sniffcontainer(f, head, n, t.v2.major ? t.v2.end : 0, t.v2.next, t.v2.nextlength);
     if (t.kind != containermp3) {
         readothertags(f, t);
         return;

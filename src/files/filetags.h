@@ -19,6 +19,15 @@ enum containerkind {
     containeraiff  // FORM/AIFF or FORM/AIFC
 };
 
+// What the file f is from its first n bytes at h (as a read of an ID3v2
+// header got them: at most v2headersize) and, where they begin an ID3v2 tag
+// that ends at v2end, from the 4 bytes after it (next, nextlength of them:
+// those the tag's read took, else read here). Reads what more it needs,
+// and nothing for an MP3 without an ID3v2 tag; *moved (where not NULL)
+// says whether it read, and so moved f.
+containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v2end,
+                             const unsigned char *next, int nextlength, bool *moved = nullptr);
+
 // The tags of one file: each reader's own, and the sources over them.
 struct filetags {
     containerkind kind;

@@ -54,8 +54,18 @@ static bool findbox(fileview &v, int64_t at, int64_t end, const char *type, box 
     return false;
 }
 
-static const char *const itemnames[] = {"\xA9nam", "\xA9" "ART", "\xA9" "alb", "\xA9" "day",
-                                        "trkn",    "\xA9gen",    "\xA9" "cmt", "aART",
+static const char *const itemnames[] = {"\xA9nam",
+                                        "\xA9"
+                                        "ART",
+                                        "\xA9"
+                                        "alb",
+                                        "\xA9"
+                                        "day",
+                                        "trkn",
+                                        "\xA9gen",
+                                        "\xA9"
+                                        "cmt",
+                                        "aART",
                                         "disk"};
 static const int itemfields[] = {fieldtitle, fieldartist,  fieldalbum,       fieldyear, fieldtrack,
                                  fieldgenre, fieldcomment, fieldalbumartist, fielddisc};

@@ -12,12 +12,12 @@ constexpr int pageheader = 27;
 struct oggcursor {
     fileview *v;
     uint32_t serial;
-    int64_t next;    // where the page after this one begins
-    int segments;    // the page's
-    int segment;     // the segment being read
+    int64_t next; // where the page after this one begins
+    int segments; // the page's
+    int segment;  // the segment being read
     unsigned char lacing[255];
-    int64_t data;    // the next byte of the segment
-    int left;        // its bytes not yet read
+    int64_t data; // the next byte of the segment
+    int left;     // its bytes not yet read
 };
 
 static uint32_t le32(const unsigned char *b)

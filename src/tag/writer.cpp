@@ -48,39 +48,38 @@ writeresult putblock(rawfile f, const blockplace &place, const tagblock &block)
     return r == rewritedone ? writedone : r == rewriterefused ? writerefused : writeleftpart;
 }
 
-// Opens the file for writing and finds the block's place, or fails with the
-// file closed again.
-static writeresult openplace(const pathname &path, rawfile *f, blockplace *place)
+writeresult writeopentag(rawfile f, const taginfo &tag, bool keepalbum)
 {
-    *f = rawopenwrite(path);
-    if (*f == rawnone)
-        return writeunopened;
-    writeresult found = findplace(*f, place);
-    return found == writedone ? found : finish(*f, found);
-}
-
-writeresult writetag(const pathname &path, const taginfo &tag, bool keepalbum)
-{
-    rawfile f;
     blockplace place;
-    writeresult opened = openplace(path, &f, &place);
-    if (opened != writedone)
-        return opened;
+    writeresult found = findplace(f, &place);
+    if (found != writedone)
+        return finish(f, found);
     tagblock block;
     placedblock(place, tag, keepalbum, block);
     return finish(f, putblock(f, place, block));
 }
 
-writeresult removetag(const pathname &path)
+writeresult removeopentag(rawfile f)
 {
-    rawfile f;
     blockplace place;
-    writeresult opened = openplace(path, &f, &place);
-    if (opened != writedone)
-        return opened;
+    writeresult found = findplace(f, &place);
+    if (found != writedone)
+        return finish(f, found);
     if (place.present != tagfound)
         return finish(f, writenoblock);
     if (rawtruncate(f, place.pos) != 0)
         return finish(f, writerefused);
     return finish(f, writedone);
+}
+
+writeresult writetag(const pathname &path, const taginfo &tag, bool keepalbum)
+{
+    rawfile f = rawopenwrite(path);
+    return f == rawnone ? writeunopened : writeopentag(f, tag, keepalbum);
+}
+
+writeresult removetag(const pathname &path)
+{
+    rawfile f = rawopenwrite(path);
+    return f == rawnone ? writeunopened : removeopentag(f);
 }

@@ -35,6 +35,11 @@ enum writeresult {
 // close failed; the block may then be on disk.
 writeresult writetag(const pathname &path, const taginfo &tag, bool keepalbum);
 
+// writetag and removetag on the file f, opened by rawopenwrite for them
+// (anywhere positioned) and closed by them on every path.
+writeresult writeopentag(rawfile f, const taginfo &tag, bool keepalbum);
+writeresult removeopentag(rawfile f);
+
 // Takes the ID3v1 block off the end of the existing regular file path names:
 // exactly the 128 bytes that the reader takes for a block (never an APEv2
 // header that only looks like one), through one handle opened as writetag

@@ -4,10 +4,10 @@
 #include <string.h>
 
 static const char *const commentnames[] = {
-    "TITLE",       "ARTIST",       "ALBUM",       "DATE",       "TRACKNUMBER", "GENRE",
-    "COMMENT",     "DESCRIPTION",  "ALBUMARTIST", "ALBUM ARTIST", "DISCNUMBER"};
-static const int commentfields[] = {fieldtitle,   fieldartist,      fieldalbum,      fieldyear,
-                                    fieldtrack,   fieldgenre,       fieldcomment,    fieldcomment,
+    "TITLE",   "ARTIST",      "ALBUM",       "DATE",         "TRACKNUMBER", "GENRE",
+    "COMMENT", "DESCRIPTION", "ALBUMARTIST", "ALBUM ARTIST", "DISCNUMBER"};
+static const int commentfields[] = {fieldtitle,       fieldartist,      fieldalbum,   fieldyear,
+                                    fieldtrack,       fieldgenre,       fieldcomment, fieldcomment,
                                     fieldalbumartist, fieldalbumartist, fielddisc};
 static_assert(sizeof commentnames / sizeof commentnames[0] ==
                   sizeof commentfields / sizeof commentfields[0],

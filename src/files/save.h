@@ -1,9 +1,11 @@
-// save.h - a tag written where players look: the ID3v2 tag's frames and the ID3v1 block
+// save.h - a file's tags written where players look: on an MP3 the ID3v2 tag's frames
+// and the ID3v1 block; every write of a command goes through here, which refuses a file
+// of a kind tavisk reads but does not write
 #pragma once
 
+#include "../id3v2/writer.h"
 #include "../platform/rewrite.h"
 #include "../tag/writer.h"
-#include "writer.h"
 
 // What a save did, beyond what writetag says (see writer.h in tag/).
 enum saveresult {
@@ -18,10 +20,11 @@ enum saveresult {
     saveleftpart,  // a write failed and so did its undo: the file holds part of the change
     savedeclined,  // decide declined what the file's tags can hold; nothing changed
     savereplaced,  // another program put a new file under the name; the new file deleted again
-    savelinked     // a file of several names (hard links) would have to be written anew
+    savelinked,    // a file of several names (hard links) would have to be written anew
+    saveformat     // the file is of a kind whose tags tavisk reads but does not write
 };
 
-struct v2saveoutcome {
+struct saveoutcome {
     saveresult result;
     writeresult write; // with savewrite, and writeunclosed where the close failed last
     v2verdict verdict; // with saverefused
@@ -32,10 +35,11 @@ struct v2saveoutcome {
 // changes are not used); changes[k] starts as v2keep, and its text must
 // last until save returns. Returns false to decline the save: the fields
 // ask for what the file's tags cannot hold.
-typedef bool (*v2decider)(const v2tag &tag, v2change changes[fieldcount], void *context);
+typedef bool (*savedecider)(const v2tag &tag, v2change changes[fieldcount], void *context);
 
 // Writes tag as the ID3v1 block at the end of the file path names, as
-// writetag does (keepalbum alike), and, where the file begins with an
+// writetag does (keepalbum alike), and, where the file is an MP3 (see
+// filetags.h; else saveformat, nothing written) that begins with an
 // ID3v2.3 or ID3v2.4 tag, makes that tag's frames say what decide asks
 // (see v2rebuild); a file without an ID3v2 tag gets the block alone, and a
 // file with an ID3v2 tag and no block gets none: players show the ID3v2
@@ -51,5 +55,15 @@ typedef bool (*v2decider)(const v2tag &tag, v2change changes[fieldcount], void *
 // saveleftpart and an unclosed write the original is byte for byte as it
 // was, and no new file is left behind.
 // Memory: the old and the new tag, and rewriteanew's copy buffer.
-v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
-                        void *context);
+saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, savedecider decide,
+                     void *context);
+
+// Writes tag as the ID3v1 block at the end of the MP3 file path names, as
+// writetag does, through the one handle that found the file an MP3;
+// saveformat, nothing written, for a file of another kind. Other results:
+// savedone, or savewrite with write saying why (writeunclosed too).
+saveoutcome saveblock(const pathname &path, const taginfo &tag, bool keepalbum);
+
+// Takes the ID3v1 block off the end of the MP3 file path names, as
+// removetag does; saveformat, nothing changed, for a file of another kind.
+saveoutcome removeblock(const pathname &path);

@@ -1,6 +1,8 @@
 // save.cpp - the save: one handle reads the tag, then writes in place or writes the file anew
 #include "save.h"
 
+#include "filetags.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,13 +16,13 @@ static int64_t newpadding(int64_t after)
     return padding < paddingmax ? padding : paddingmax;
 }
 
-static v2saveoutcome outcome(saveresult result, writeresult write = writedone,
-                             v2verdict verdict = v2ok)
+static saveoutcome outcome(saveresult result, writeresult write = writedone,
+                           v2verdict verdict = v2ok)
 {
     return {result, write, verdict};
 }
 
-static v2saveoutcome rewritten(rewriteresult r)
+static saveoutcome rewritten(rewriteresult r)
 {
     switch (r) {
     case rewritedone:
@@ -51,9 +53,9 @@ static v2saveoutcome rewritten(rewriteresult r)
 // The tag old written anew into f's new file, the shown frames after the
 // others (made in *made, room bytes, taken larger for the padding where
 // needed), with its padding. f is closed on every path.
-static v2saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
-                          const v2change changes[fieldcount], unsigned char **made, int64_t room,
-                          rewritespan *spans, int64_t left, const rewritetail &tail)
+static saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
+                        const v2change changes[fieldcount], unsigned char **made, int64_t room,
+                        rewritespan *spans, int64_t left, const rewritetail &tail)
 {
     int64_t length;
     bool moved;
@@ -75,8 +77,64 @@ static v2saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
     return rewritten(rewriteanew(f, path, head, old.total, tail));
 }
 
-v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum, v2decider decide,
-                        void *context)
+static saveoutcome blockoutcome(writeresult w)
+{
+    return w == writedone ? outcome(savedone) : outcome(savewrite, w);
+}
+
+// True if the file f, whose first n bytes h holds, is an MP3 (see
+// sniffcontainer), positioned again where the read of h left it.
+static bool anmp3(rawfile f, const unsigned char *h, int n)
+{
+    v2shape shape;
+    int64_t v2end = 0;
+    if (n == v2headersize && v2readheader(h, &shape))
+        v2end =
+            shape.tagend + (shape.major == 4 && (shape.flags & v2footerflag) ? v2headersize : 0);
+    bool moved;
+    containerkind kind = sniffcontainer(f, h, n, v2end, nullptr, 0, &moved);
+    return kind == containermp3 && (!moved || rawseekto(f, n) == n);
+}
+
+// Opens the file for an ID3v1 write as writetag does, where it is an MP3.
+static saveoutcome openmp3(const pathname &path, rawfile *f)
+{
+    *f = rawopenwrite(path);
+    if (*f == rawnone)
+        return outcome(savewrite, writeunopened);
+    unsigned char h[v2headersize];
+    int got = rawread(*f, h, v2headersize);
+    if (got < 0) {
+        rawclose(*f);
+        return outcome(savewrite, writeunread);
+    }
+    if (got > 0 && !anmp3(*f, h, got)) {
+        rawclose(*f);
+        return outcome(saveformat);
+    }
+    return outcome(savedone);
+}
+
+saveoutcome saveblock(const pathname &path, const taginfo &tag, bool keepalbum)
+{
+    rawfile f;
+    saveoutcome opened = openmp3(path, &f);
+    if (opened.result != savedone)
+        return opened;
+    return blockoutcome(writeopentag(f, tag, keepalbum));
+}
+
+saveoutcome removeblock(const pathname &path)
+{
+    rawfile f;
+    saveoutcome opened = openmp3(path, &f);
+    if (opened.result != savedone)
+        return opened;
+    return blockoutcome(removeopentag(f));
+}
+
+saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, savedecider decide,
+                     void *context)
 {
     pathcoding coding;
     rawfile f = rawopenwrite(path, &coding);
@@ -88,11 +146,15 @@ v2saveoutcome v2savetag(const pathname &path, const taginfo &tag, bool keepalbum
     int got = rawread(f, h, v2headersize);
     int64_t total = 0;
     v2verdict verdict = got == v2headersize ? v2lookheader(h, &total) : v2absent;
+    if (got > 0 && !anmp3(f, h, got)) {
+        rawclose(f);
+        return outcome(saveformat);
+    }
     v2held old; // its spans are filled as they are found
     old.bytes = NULL;
     old.count = 0;
     unsigned char *made = NULL;
-    v2saveoutcome done = outcome(savedone);
+    saveoutcome done = outcome(savedone);
     int held = 1;
     if (got < 0)
         done = outcome(savewrite, writeunread);

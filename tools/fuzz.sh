@@ -16,7 +16,8 @@ export TMPDIR="$work"
 findings=build/fuzz/findings
 mkdir -p "$findings"
 for target in setfuzz:10240 readfuzz:4096 tagsfuzz:140000 rewritefuzz:8192 infofuzz:65536 \
-              picfuzz:70000; do
+              picfuzz:70000 snifffuzz:16384 apefuzz:8192 flacfuzz:16384 oggfuzz:16384 \
+              mp4fuzz:16384 asffuzz:16384 rifffuzz:16384; do
   name=${target%%:*}
   maxlen=${target##*:}
   corpus="$work/$name"

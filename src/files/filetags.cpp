@@ -59,7 +59,8 @@ containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v
         // FLAC may stand behind an ID3v2 tag
         unsigned char after[4];
         int got = nextlength < 4 ? nextlength : 4;
-        memcpy(after, next, got);
+        if (got > 0)
+            memcpy(after, next, got);
         if (got < 4 && rawseekto(f, v2end) == v2end)
             got = rawread(f, after, 4);
         return got == 4 && memcmp(after, "fLaC", 4) == 0 ? containerflac : containermp3;

@@ -22,9 +22,12 @@ ALBUMARTIST = "Various \u00c4rtists"
 COVER = b"\xff\xd8\xff\xe0" + bytes(range(256)) * 1200  # a JPEG's mark, then 300 KB
 
 
+DURATION = "1"
+
+
 def tone(path, codec, extra=()):
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=440:duration=1", "-map_metadata", "-1", "-fflags", "+bitexact",
+                    "sine=frequency=440:duration=" + DURATION, "-map_metadata", "-1", "-fflags", "+bitexact",
                     "-c:a", codec] + list(extra) + [path], check=True)
 
 
@@ -148,7 +151,7 @@ def block(title):
 def makemp3(folder):
     base = os.path.join(folder, "tone.mp3")
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=440:duration=1", "-map_metadata", "-1", "-fflags", "+bitexact",
+                    "sine=frequency=440:duration=" + DURATION, "-map_metadata", "-1", "-fflags", "+bitexact",
                     "-write_xing", "0", "-id3v2_version", "0", "-c:a", "libmp3lame", base],
                    check=True)
     with open(base, "rb") as f:
@@ -199,3 +202,14 @@ def fileset(folder):
         maker(path)
         made.append((name, path))
     return made + makemp3(folder)
+
+
+def seedset(folder):
+    """Small files of every kind, for the fuzz corpora."""
+    global DURATION, COVER, COMMENT
+    saved = DURATION, COVER, COMMENT
+    DURATION, COVER, COMMENT = "0.05", COVER[:1024], COMMENT[:40]
+    try:
+        return fileset(folder)
+    finally:
+        DURATION, COVER, COMMENT = saved

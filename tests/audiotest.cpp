@@ -131,9 +131,10 @@ TEST(audiotest, aheaderisansweredfromthefirstframes)
     countreads(&read);
     EXPECT_EQ("52245|128|44100|Stereo|CBR|MPEG-1 Layer III|info", info(f));
     clearfaults();
-    // the tag's header and the 10 bytes after the tag (no second tag), the end of the
-    // file, and one window of the audio
-    EXPECT_LE(read, 10 + 10 + 8192 + 64 * 1024);
+    // what the file is (its first 10 bytes and the 4 after the tag, which could begin
+    // FLAC), the tag's header and the 10 bytes after the tag (no second tag), the end
+    // of the file, and one window of the audio
+    EXPECT_LE(read, 10 + 4 + 10 + 10 + 8192 + 64 * 1024);
 }
 
 TEST(audiotest, awalkreadstheaudioonce)

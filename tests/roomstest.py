@@ -27,7 +27,7 @@ BELOW = {
     "ogg": {"platform", "fields", "vorbis"},
     "mp4": {"platform", "fields", "tag"},
     "asf": {"platform", "fields", "text"},
-    "riff": {"platform"},
+    "riff": {"platform", "fields"},
     "id3v2": {"platform", "fields", "text", "tag"},
     "files": {"platform", "fields", "tag", "ape", "mpeg", "id3v2", "vorbis", "flac", "ogg", "mp4",
               "asf", "riff"},

@@ -152,12 +152,10 @@ static void readextended(fileview &v, int64_t at, int64_t end, texttags &t)
     }
 }
 
-void readasftags(rawfile f, int64_t size, texttags &t)
+// Walks the objects of the header of the file's view: each object's GUID,
+// where its content begins and where it ends go to visit.
+template <typename visitor> static void walkobjects(fileview &v, int64_t size, visitor visit)
 {
-    cleartexttags(t, "ASF");
-    fileview v;
-    if (!openview(v, f, size))
-        return;
     const unsigned char *h = viewbytes(v, 0, objectheader + headerfields);
     uint64_t headersize = h ? le(h + 16, 8) : 0;
     int64_t end = headersize <= static_cast<uint64_t>(size) ? static_cast<int64_t>(headersize) : 0;
@@ -170,15 +168,74 @@ void readasftags(rawfile f, int64_t size, texttags &t)
         uint64_t osize = le(o + 16, 8);
         if (osize < objectheader || osize > static_cast<uint64_t>(end - at))
             break;
+        unsigned char guid[16];
+        memcpy(guid, o, 16);
         int64_t oend = at + static_cast<int64_t>(osize);
-        if (memcmp(o, contentguid, 16) == 0) {
-            t.found = true;
-            readcontent(v, at + objectheader, oend, t);
-        } else if (memcmp(o, extendedguid, 16) == 0) {
-            t.found = true;
-            readextended(v, at + objectheader, oend, t);
-        }
+        visit(guid, at + objectheader, oend);
         at = oend;
     }
+}
+
+void readasftags(rawfile f, int64_t size, texttags &t)
+{
+    cleartexttags(t, "ASF");
+    fileview v;
+    if (!openview(v, f, size))
+        return;
+    walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
+        if (memcmp(guid, contentguid, 16) == 0) {
+            t.found = true;
+            readcontent(v, at, end, t);
+        } else if (memcmp(guid, extendedguid, 16) == 0) {
+            t.found = true;
+            readextended(v, at, end, t);
+        }
+    });
     closeview(v);
+}
+
+static const unsigned char fileguid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                           0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+static const unsigned char streamguid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                             0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+static const unsigned char audioguid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                                            0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+
+int readasfaudio(rawfile f, int64_t size, audioprops &p)
+{
+    clearaudioprops(p);
+    fileview v;
+    if (!openview(v, f, size))
+        return 0;
+    bool timed = false, heard = false;
+    walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
+        if (memcmp(guid, fileguid, 16) == 0 && end - at >= 80) {
+            const unsigned char *b = viewbytes(v, at, 80);
+            if (!b)
+                return;
+            // the play duration in 100 ns, the preroll in ms
+            uint64_t play = le(b + 40, 8), preroll = le(b + 56, 8);
+            int64_t ms = msof(play, 10000000);
+            p.ms = ms > static_cast<int64_t>(preroll) ? ms - static_cast<int64_t>(preroll) : 0;
+            timed = true;
+        } else if (!heard && memcmp(guid, streamguid, 16) == 0 && end - at >= 54 + 16) {
+            const unsigned char *b = viewbytes(v, at, 54 + 16);
+            if (!b || memcmp(b, audioguid, 16) != 0)
+                return;
+            // after the stream's type and its error correction's, its offset,
+            // the two lengths, the flags and 4 reserved bytes: WAVEFORMATEX
+            const unsigned char *w = b + 54;
+            p.channels = static_cast<int>(le(w + 2, 2));
+            p.rate = static_cast<int>(le(w + 4, 4));
+            p.kbps = static_cast<int>((le(w + 8, 4) * 8 + 500) / 1000);
+            unsigned tag = static_cast<unsigned>(le(w, 2));
+            nameaudio(p, "CBR",
+                      tag == 0x160 || tag == 0x161 || tag == 0x162 || tag == 0x163 ? "WMA"
+                                                                                   : "ASF audio",
+                      "asf");
+            heard = true;
+        }
+    });
+    closeview(v);
+    return timed && heard ? 1 : 0;
 }

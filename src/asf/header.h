@@ -1,6 +1,7 @@
 // header.h - an ASF (WMA) file's header object: the content descriptions players show
 #pragma once
 
+#include "../fields/audioprops.h"
 #include "../fields/texttags.h"
 #include "../platform/fileio.h"
 
@@ -14,3 +15,9 @@
 // passed over by its size. found is set where the header holds either
 // description.
 void readasftags(rawfile f, int64_t size, texttags &t);
+
+// Reads the audio of the ASF file f (size bytes) into p: the length of the
+// file properties' play duration less the preroll, the channels, the rate
+// and the bitrate of the first audio stream's format. Returns 1, or 0
+// where the header holds no file properties or no audio stream.
+int readasfaudio(rawfile f, int64_t size, audioprops &p);

@@ -3,8 +3,7 @@
 
 #include <string.h>
 
-#include "../files/mp3layout.h"
-#include "../mpeg/frameheader.h"
+#include "../files/fileaudio.h"
 #include "failure.h"
 #include "readcmd.h"
 
@@ -25,8 +24,8 @@ void infocommand(char *data, textmode mode)
         strcpy(data, "E:NO_AUDIO");
         return;
     }
-    mpegaudio a;
-    int found = mp3audio(f, &a);
+    audioprops a;
+    int found = readfileaudio(f, a);
     rawclose(f);
     if (found <= 0) {
         notefailure(found < 0 ? failfileunread : failnoaudio);
@@ -34,16 +33,25 @@ void infocommand(char *data, textmode mode)
         return;
     }
     // the path in data has been used; the reply goes over it
-    char codec[24];
     const int64_t numbers[] = {a.ms, a.kbps, a.rate};
     char *out = data;
     for (int64_t n : numbers) {
         out = putcount(out, n);
         *out++ = fieldseparator;
     }
-    out = putword(out, mpegmodename(a.mode));
-    out = putword(out, mpegmethodname(a.method));
-    out = putword(out, mpegcodecname(a.version, a.layer, codec));
-    out = putword(out, mpegsourcename(a.source));
+    // a channel mode where the format has one, else the channels
+    char channels[16];
+    const char *heard = a.mode[0]         ? a.mode
+                        : a.channels == 1 ? "Mono"
+                        : a.channels == 2 ? "Stereo"
+                                          : channels;
+    if (heard == channels) {
+        char *end = putcount(channels, a.channels);
+        memcpy(end, " channels", 10);
+    }
+    out = putword(out, heard);
+    out = putword(out, a.method);
+    out = putword(out, a.codec);
+    out = putword(out, a.source);
     out[-1] = 0;
 }

@@ -74,6 +74,16 @@ containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v
     return kindof(head, v2headersize + (more > 0 ? more : 0));
 }
 
+containerkind sniffhead(rawfile f, const unsigned char *h, int n, bool *moved)
+{
+    v2shape shape;
+    int64_t v2end = 0;
+    if (n == v2headersize && v2readheader(h, &shape))
+        v2end =
+            shape.tagend + (shape.major == 4 && (shape.flags & v2footerflag) ? v2headersize : 0);
+    return sniffcontainer(f, h, n, v2end, nullptr, 0, moved);
+}
+
 static void addsource(filetags &t, const fieldsource &s)
 {
     t.sources[t.count++] = s;

@@ -28,6 +28,10 @@ enum containerkind {
 containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v2end,
                              const unsigned char *next, int nextlength, bool *moved = nullptr);
 
+// sniffcontainer for a file whose first n bytes h were just read, the end
+// of an ID3v2 tag they begin taken from its header.
+containerkind sniffhead(rawfile f, const unsigned char *h, int n, bool *moved = nullptr);
+
 // The tags of one file: each reader's own, and the sources over them.
 struct filetags {
     containerkind kind;

@@ -1,6 +1,7 @@
 // stream.h - a FLAC stream's metadata blocks: the Vorbis comment players show
 #pragma once
 
+#include "../fields/audioprops.h"
 #include "../fields/texttags.h"
 #include "../platform/fileio.h"
 
@@ -10,3 +11,9 @@
 // VORBIS_COMMENT block read (see comment.h), every other block passed over
 // by its length unread. found stays false without that block.
 void readflactags(rawfile f, int64_t start, int64_t size, texttags &t);
+
+// Reads the audio of the FLAC stream at start of the file f (size bytes)
+// into p from STREAMINFO: the rate, the channels, the length of its total
+// samples (0 where it does not say), the bitrate of the bytes after the
+// metadata blocks. Returns 1, or 0 where it holds no STREAMINFO.
+int readflacaudio(rawfile f, int64_t start, int64_t size, audioprops &p);

@@ -141,3 +141,122 @@ void readmp4tags(rawfile f, int64_t size, texttags &t)
     }
     closeview(v);
 }
+
+static uint64_t be(const unsigned char *b, int n)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < n; i++)
+        v = v << 8 | b[i];
+    return v;
+}
+
+// Reads a descriptor's tag and size at *at (of n bytes at b), moving past them.
+static bool descriptor(const unsigned char *b, int n, int *at, int *tag, int *size)
+{
+    if (*at >= n)
+        return false;
+    *tag = b[(*at)++];
+    *size = 0;
+    for (int i = 0; i < 4 && *at < n; i++) {
+        unsigned char c = b[(*at)++];
+        *size = *size << 7 | (c & 0x7F);
+        if (!(c & 0x80))
+            return *size <= n - *at;
+    }
+    return false;
+}
+
+// The channels AAC's esds says (its AudioSpecificConfig's channel
+// configuration), which the sample entry of many encoders leaves at 2; 0
+// where it does not say.
+static int esdschannels(fileview &v, const box &esds)
+{
+    int n = esds.end - esds.content < 256 ? static_cast<int>(esds.end - esds.content) : 256;
+    const unsigned char *b = n > 4 ? viewbytes(v, esds.content, n) : nullptr;
+    int at = 4, tag, size; // past the version and flags
+    if (!b || !descriptor(b, n, &at, &tag, &size) || tag != 3 || at + 3 > n)
+        return 0;
+    unsigned char flags = b[at + 2];
+    at += 3 + (flags & 0x80 ? 2 : 0) + (flags & 0x20 ? 2 : 0);
+    if (flags & 0x40)
+        at += at < n ? 1 + b[at] : n;
+    if (!descriptor(b, n, &at, &tag, &size) || tag != 4 || (at += 13) > n ||
+        !descriptor(b, n, &at, &tag, &size) || tag != 5 || size < 2)
+        return 0;
+    // 5 bits of object type (31: 6 more), 4 of rate index (15: 24 more), 4 of channels
+    uint32_t bits = static_cast<uint32_t>(b[at]) << 24 | (at + 1 < n ? b[at + 1] << 16 : 0) |
+                    (at + 2 < n ? b[at + 2] << 8 : 0) | (at + 3 < n ? b[at + 3] : 0);
+    int used = 5;
+    if (bits >> 27 == 31)
+        used += 6;
+    bool explicitrate = ((bits << used) >> 28) == 15;
+    used += 4;
+    if (explicitrate)
+        return 0; // 24 bits of rate: past what was read
+    return static_cast<int>((bits << used) >> 28);
+}
+
+// The sample entry of the track: its codec, channels and rate. False where
+// it is neither AAC nor ALAC.
+static bool sampleentry(fileview &v, const box &stbl, audioprops &p)
+{
+    box stsd, entry;
+    if (!findbox(v, stbl.content, stbl.end, "stsd", &stsd) ||
+        !boxat(v, stsd.content + 8, stsd.end, &entry))
+        return false;
+    bool aac = memcmp(entry.type, "mp4a", 4) == 0, alac = memcmp(entry.type, "alac", 4) == 0;
+    const unsigned char *e = viewbytes(v, entry.content, 28);
+    if ((!aac && !alac) || !e)
+        return false;
+    // 6 reserved bytes and the data reference, 8 of version and vendor, then these
+    p.channels = static_cast<int>(be(e + 16, 2));
+    p.rate = static_cast<int>(be(e + 24, 4) >> 16);
+    box esds;
+    int channels =
+        aac && findbox(v, entry.content + 28, entry.end, "esds", &esds) ? esdschannels(v, esds) : 0;
+    if (channels > 0 && channels < 8)
+        p.channels = channels;
+    nameaudio(p, "VBR", aac ? "AAC" : "ALAC", "mdhd");
+    return true;
+}
+
+int readmp4audio(rawfile f, int64_t size, audioprops &p)
+{
+    clearaudioprops(p);
+    fileview v;
+    if (!openview(v, f, size))
+        return 0;
+    int found = 0;
+    int64_t media = 0;
+    box b, moov;
+    for (int64_t at = 0; at < size && boxat(v, at, size, &b); at = b.end)
+        if (memcmp(b.type, "mdat", 4) == 0)
+            media += b.end - b.content;
+    if (findbox(v, 0, size, "moov", &moov)) {
+        box trak;
+        for (int64_t at = moov.content; !found && at < moov.end && boxat(v, at, moov.end, &trak);
+             at = trak.end) {
+            box mdia, mdhd, minf, stbl;
+            if (memcmp(trak.type, "trak", 4) != 0 ||
+                !findbox(v, trak.content, trak.end, "mdia", &mdia) ||
+                !findbox(v, mdia.content, mdia.end, "mdhd", &mdhd) ||
+                !findbox(v, mdia.content, mdia.end, "minf", &minf) ||
+                !findbox(v, minf.content, minf.end, "stbl", &stbl) || !sampleentry(v, stbl, p))
+                continue;
+            const unsigned char *h = viewbytes(v, mdhd.content, 32);
+            if (!h)
+                continue;
+            bool wide = h[0] == 1;
+            uint64_t scale = wide ? be(h + 20, 4) : be(h + 12, 4);
+            uint64_t duration = wide ? be(h + 24, 8) : be(h + 16, 4);
+            p.ms = msof(duration, scale);
+            if (p.rate <= 0)
+                p.rate = static_cast<int>(scale);
+            found = 1;
+        }
+    }
+    closeview(v);
+    if (found)
+        p.kbps = kbpsof(media, p.ms);
+    return found;
+}

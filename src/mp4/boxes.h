@@ -1,6 +1,7 @@
 // boxes.h - an MP4 file's boxes down to moov/udta/meta/ilst: the iTunes items players show
 #pragma once
 
+#include "../fields/audioprops.h"
 #include "../fields/texttags.h"
 #include "../platform/fileio.h"
 
@@ -13,3 +14,10 @@
 // item (a cover), are passed over by their sizes, unread. found is set
 // where the file has an ilst.
 void readmp4tags(rawfile f, int64_t size, texttags &t);
+
+// Reads the audio of the MP4 file f (size bytes) into p: of the first
+// track whose sample entry is AAC ("mp4a") or ALAC ("alac"), the length of
+// its mdhd (duration over timescale), the channels and the rate of its
+// sample entry (else the timescale), the bitrate of the mdat boxes' bytes.
+// Returns 1, or 0 where it holds no such track.
+int readmp4audio(rawfile f, int64_t size, audioprops &p);

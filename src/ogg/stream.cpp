@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../platform/fileview.h"
+#include "../platform/windowpool.h"
 #include "../vorbis/comment.h"
 
 constexpr int pageheader = 27;
@@ -136,4 +137,81 @@ void readoggtags(rawfile f, int64_t size, texttags &t)
         }
     }
     closeview(v);
+}
+
+static uint64_t le64(const unsigned char *b)
+{
+    return le32(b) | static_cast<uint64_t>(le32(b + 4)) << 32;
+}
+
+// The granule position of the last page of serial in the last window of
+// the file, or -1 where it has none.
+static int64_t lastgranule(fileview &v, int64_t size, uint32_t serial)
+{
+    int n = size < poolwindow ? static_cast<int>(size) : poolwindow;
+    const unsigned char *b = viewbytes(v, size - n, n);
+    if (!b)
+        return -1;
+    for (int at = n - pageheader; at >= 0; at--) {
+        if (b[at] != 'O' || memcmp(b + at, "OggS", 4) != 0 || b[at + 4] != 0 ||
+            le32(b + at + 14) != serial)
+            continue;
+        uint64_t granule = le64(b + at + 6);
+        if (granule != ~0ull) // a page on which no packet ends
+            return static_cast<int64_t>(granule & 0x7FFFFFFFFFFFFFFFull);
+    }
+    return -1;
+}
+
+int readoggaudio(rawfile f, int64_t size, audioprops &p)
+{
+    clearaudioprops(p);
+    fileview v;
+    if (!openview(v, f, size))
+        return 0;
+    oggcursor c;
+    c.v = &v;
+    c.next = 0;
+    unsigned char id[24];
+    bool vorbis = false, opus = false;
+    if (openpage(c, true) && packetnext(&c, id, 19) &&
+        (memcmp(id, "OpusHead", 8) == 0 || packetnext(&c, id + 19, 5))) {
+        vorbis = memcmp(id, "\x01vorbis", 7) == 0;
+        opus = memcmp(id, "OpusHead", 8) == 0;
+    }
+    int64_t skip = 0;
+    int nominal = 0;
+    if (vorbis) {
+        p.channels = id[11];
+        p.rate = static_cast<int>(le32(id + 12));
+        nominal = static_cast<int>(le32(id + 20));
+    } else if (opus) {
+        p.channels = id[9];
+        p.rate = 48000;
+        skip = id[10] | id[11] << 8;
+    }
+    // the first page of audio: past the header packets' pages, read by their headers
+    int64_t audio = -1;
+    for (int64_t at = 0; (vorbis || opus) && audio < 0 && at + pageheader <= size;) {
+        const unsigned char *h = viewbytes(v, at, pageheader);
+        const unsigned char *table = h ? viewbytes(v, at + pageheader, h[26] ? h[26] : 1) : nullptr;
+        if (!h || memcmp(h, "OggS", 4) != 0 || !table)
+            break;
+        int64_t next = at + pageheader + h[26];
+        for (int i = 0; i < h[26]; i++)
+            next += table[i];
+        if (le32(h + 14) == c.serial && le64(h + 6) != 0 && le64(h + 6) != ~0ull)
+            audio = at;
+        at = next;
+    }
+    int64_t granule = vorbis || opus ? lastgranule(v, size, c.serial) : -1;
+    closeview(v);
+    if ((!vorbis && !opus) || p.rate <= 0)
+        return 0;
+    if (granule > skip)
+        p.ms = msof(static_cast<uint64_t>(granule - skip), static_cast<uint64_t>(p.rate));
+    // Vorbis's nominal rate where the encoder gives one, as players show it
+    p.kbps = nominal > 0 ? (nominal + 500) / 1000 : audio >= 0 ? kbpsof(size - audio, p.ms) : 0;
+    nameaudio(p, "VBR", vorbis ? "Vorbis" : "Opus", "granule");
+    return 1;
 }

@@ -2,6 +2,7 @@
 // Vorbis comment of its second packet, across the pages it spans
 #pragma once
 
+#include "../fields/audioprops.h"
 #include "../fields/texttags.h"
 #include "../platform/fileio.h"
 
@@ -12,3 +13,13 @@
 // passed over page by page, unread past the page headers); pages of other
 // streams passed over. found stays false for another codec.
 void readoggtags(rawfile f, int64_t size, texttags &t);
+
+// Reads the audio of the Ogg file f (size bytes) into p: the rate and the
+// channels of its first packet (Vorbis's identification header, or
+// OpusHead: Opus plays at 48 kHz), the length of the last page's granule
+// position (less Opus's pre-skip), the bitrate Vorbis's header names,
+// else that of the bytes from the first page of audio (the first whose
+// granule position is not 0) to the end.
+// Reads the first pages' headers and the last 64 KiB. Returns 1, or 0
+// where the first packet is neither.
+int readoggaudio(rawfile f, int64_t size, audioprops &p);

@@ -55,8 +55,8 @@ static void sniffandwrite(const uint8_t *bytes, size_t size)
     if (kind == containermp3)
         return;
     static char data[1024];
-    for (const char *line : {"clear", "title T", "artist A", "year 2001", "comment C", "track 1",
-                             "genre Rock"}) {
+    for (const char *line :
+         {"clear", "title T", "artist A", "year 2001", "comment C", "track 1", "genre Rock"}) {
         strcpy(data, line);
         setcommand(data, textutf8);
     }

@@ -251,5 +251,43 @@ class formatstest(unittest.TestCase):
             self.check("ffprobe", ffprobevalues(path), name)
 
 
+CODECS = {"flac": "FLAC", "vorbis": "Vorbis", "opus": "Opus", "aac": "AAC", "alac": "ALAC",
+          "wma": "WMA", "wav": "PCM", "aiff": "PCM"}
+
+
+def ffprobeaudio(path):
+    out = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0",
+                                     "-show_streams", "-of", "json", path], check=True,
+                                    capture_output=True, text=True).stdout)["streams"][0]
+    return float(out["duration"]), int(out["sample_rate"]), int(out["channels"])
+
+
+class audiotest(unittest.TestCase):
+    def test_everyformatslengthrateandchannels(self):
+        others = [(n, p) for n, p in files if n in CODECS]
+        got = call(["mp3info " + p for _, p in others])
+        for (name, path), reply in zip(others, got):
+            with self.subTest(file=name):
+                fields = reply.decode("ascii").split("\x01")
+                self.assertEqual(7, len(fields), fields)
+                ms, kbps, rate = int(fields[0]), int(fields[1]), int(fields[2])
+                m = mutagen.File(path).info
+                seconds, probedrate, channels = ffprobeaudio(path)
+                # mutagen's length, which for MP4 is mdhd's with the encoder's priming;
+                # ffprobe's, which leaves the priming out, within one AAC frame of it
+                # (ffprobe gives a WMA file its last packet's time, 1.2 s for 1 s of tone,
+                # where mutagen and tavisk take the play duration less the preroll)
+                self.assertLessEqual(abs(ms - m.length * 1000), 1, (ms, m.length))
+                if name != "wma":
+                    self.assertLessEqual(abs(ms - seconds * 1000), 1024 * 1000 / rate + 1,
+                                         (ms, seconds))
+                self.assertEqual(probedrate, rate)
+                self.assertEqual({1: "Mono", 2: "Stereo"}[channels], fields[3])
+                self.assertEqual(CODECS[name], fields[5])
+                # the bitrate players show where the peers agree on one
+                if name in ("vorbis", "flac", "wma", "wav", "aiff"):
+                    self.assertLessEqual(abs(kbps - m.bitrate / 1000), 1, (kbps, m.bitrate))
+
+
 if __name__ == "__main__":
     unittest.main()

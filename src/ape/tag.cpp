@@ -5,20 +5,13 @@
 
 #include "../platform/fileview.h"
 #include "footer.h"
+#include "items.h"
 
 static uint32_t le32(const unsigned char *b)
 {
     return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
            static_cast<uint32_t>(b[3]) << 24;
 }
-
-static const char *const itemnames[] = {"Title", "Artist",  "Album",        "Year",        "Track",
-                                        "Genre", "Comment", "Album Artist", "AlbumArtist", "Disc"};
-static const int itemfields[] = {fieldtitle,       fieldartist, fieldalbum,   fieldyear,
-                                 fieldtrack,       fieldgenre,  fieldcomment, fieldalbumartist,
-                                 fieldalbumartist, fielddisc};
-static_assert(sizeof itemnames / sizeof itemnames[0] == sizeof itemfields / sizeof itemfields[0],
-              "a field for every name");
 
 // An item's header and name at most: the sizes, the flags, 255 bytes of name and its end.
 constexpr int itemheadmax = 8 + 256;
@@ -68,8 +61,7 @@ void readapetag(rawfile f, int64_t end, texttags &t)
         if (length > itemsend - value)
             break;
         bool text = ((flags >> 1) & 3) == 0;
-        int k = fieldnamed(reinterpret_cast<const char *>(b + 8), namelength, itemnames, itemfields,
-                           sizeof itemnames / sizeof itemnames[0]);
+        int k = apefieldof(reinterpret_cast<const char *>(b + 8), namelength);
         if (k >= 0 && text && length > 0) {
             int n = length < static_cast<uint32_t>(valuemax) ? static_cast<int>(length) : valuemax;
             const unsigned char *c = viewbytes(v, value, n);

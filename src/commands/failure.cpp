@@ -63,8 +63,10 @@ static const char *const sentences[] = {
     "it only where the change fits in its tag",
     "format: the file is FLAC, Ogg, MP4, WMA, WAV or AIFF, whose tags tavisk shows but does not "
     "write; nothing was written",
+    "apedamaged: the file's APEv2 tag is damaged, and a save would show players something "
+    "else than it wrote; nothing was written",
 };
-static_assert(sizeof sentences / sizeof sentences[0] == failformat + 1, "a sentence each");
+static_assert(sizeof sentences / sizeof sentences[0] == failapedamaged + 1, "a sentence each");
 
 // The fields named after "not given yet: ", in the bit order of the given
 // marks (setcmd.h): title, artist, album, year, comment, track, genre.

@@ -51,7 +51,8 @@ enum failure {
     failbadyear,
     failreplaced,
     faillinked,
-    failformat
+    failformat,
+    failapedamaged
 };
 
 // This thread's last failure (failnone after a success).

@@ -17,6 +17,8 @@ struct savework {
     failure declined;                        // why decide declined the save
     fulltext year;                           // the year in the form the tag's version holds
     char totals[2][fulltextmax + shownroom]; // the track and the disc, the frame's total after each
+    bool hasape;                             // the file has an APE tag
+    char apetexts[fieldcount][fulltextmax + itemtextmax]; // each APE item's new text
     shownfile shown;
 };
 
@@ -48,13 +50,14 @@ static bool changing(const pendingfields &p, int k)
 
 // Declines a save that would reply S:DONE while players go on showing
 // something else: a genre of no code where no ID3v2 tag can hold its text
-// (the block would get "no genre"), a year no frame holds as one where the
+// (the block would get "no genre") nor an APE tag, a year no frame holds as one where the
 // file has an ID3v2 tag. The year to write is put in w.year.
 static bool holdable(const v2tag &tag, savework &w)
 {
     const pendingfields &p = w.fields;
     const fulltext &genre = p.full[fieldgenre];
-    if (!tag.major && changing(p, fieldgenre) && p.tag.genre == nogenre && genre.length > 0) {
+    if (!tag.major && !w.hasape && changing(p, fieldgenre) && p.tag.genre == nogenre &&
+        genre.length > 0) {
         w.declined = failnogenre;
         return false;
     }
@@ -71,12 +74,45 @@ static bool holdable(const v2tag &tag, savework &w)
     return true;
 }
 
-static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context)
+// The changes of the file's APE tag: each field given, as it was given
+// (a track or a disc keeps the item's total), where the item does not hold
+// it already.
+static void decideape(const texttags &ape, fieldchange changes[fieldcount], savework &w)
+{
+    const pendingfields &p = w.fields;
+    for (int k = 0; k < fieldcount; k++) {
+        if (!changing(p, k))
+            continue;
+        const fulltext &value = p.full[k];
+        const itemtext &item = ape.fields[k];
+        if (value.length == 0) {
+            if (item.length > 0)
+                changes[k] = {fielddrop, NULL, 0};
+            continue;
+        }
+        int rest = item.length;
+        if (numberfield(k) && !memchr(value.text, '/', value.length))
+            tracknumber(item.text, item.length, &rest);
+        char *text = w.apetexts[k];
+        memcpy(text, value.text, value.length);
+        memcpy(text + value.length, item.text + rest, item.length - rest);
+        int n = value.length + item.length - rest;
+        if (n == item.length && memcmp(text, item.text, n) == 0)
+            continue;
+        changes[k] = {fieldput, text, n};
+    }
+}
+
+static bool decide(const v2tag &tag, fieldchange changes[fieldcount], const texttags *ape,
+                   fieldchange apechanges[fieldcount], void *context)
 {
     savework &w = *static_cast<savework *>(context);
     const pendingfields &p = w.fields;
+    w.hasape = ape != NULL;
     if (!holdable(tag, w))
         return false;
+    if (ape)
+        decideape(*ape, apechanges, w);
     if (!tag.major)
         return true; // the block alone: no frame changes
     fieldsource frames;
@@ -87,7 +123,7 @@ static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context
             continue;
         const fulltext &value = k == fieldyear ? w.year : p.full[k];
         if (value.length == 0) {
-            changes[k] = {v2drop, NULL, 0};
+            changes[k] = {fielddrop, NULL, 0};
             continue;
         }
         // what the field's frame shows, whole; nothing where it shows only blanks
@@ -96,7 +132,7 @@ static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context
         int n = f.from != shownnone && shownsome(f.text, f.length) ? f.length : 0;
         if (n > 0 && showsvalue(k, shown, n, value))
             continue;
-        changes[k] = {v2put, value.text, value.length};
+        changes[k] = {fieldput, value.text, value.length};
         // a new track or disc without a total keeps the frame's: "/12" after it
         int rest = n;
         if (numberfield(k) && n > 0 && !memchr(value.text, '/', value.length))
@@ -105,7 +141,7 @@ static bool decide(const v2tag &tag, v2change changes[fieldcount], void *context
             char *total = w.totals[k == fieldtrack ? 0 : 1];
             memcpy(total, value.text, value.length);
             memcpy(total + value.length, shown + rest, n - rest);
-            changes[k] = {v2put, total, value.length + n - rest};
+            changes[k] = {fieldput, total, value.length + n - rest};
         }
     }
     return true;
@@ -168,6 +204,9 @@ static void notesavefailure(const saveoutcome &done, failure declined)
         break;
     case saveformat:
         notefailure(failformat);
+        break;
+    case saveapedamaged:
+        notefailure(failapedamaged);
         break;
     default:
         notefailure(failleftpart);

@@ -1,6 +1,9 @@
 // save.cpp - the save: one handle reads the tag, then writes in place or writes the file anew
 #include "save.h"
 
+#include "../ape/footer.h"
+#include "../ape/tag.h"
+#include "../ape/writer.h"
 #include "filetags.h"
 
 #include <stdlib.h>
@@ -54,7 +57,7 @@ static saveoutcome rewritten(rewriteresult r)
 // others (made in *made, room bytes, taken larger for the padding where
 // needed), with its padding. f is closed on every path.
 static saveoutcome anew(rawfile f, const pathname &path, const v2held &old,
-                        const v2change changes[fieldcount], unsigned char **made, int64_t room,
+                        const fieldchange changes[fieldcount], unsigned char **made, int64_t room,
                         rewritespan *spans, int64_t left, const rewritetail &tail)
 {
     int64_t length;
@@ -133,6 +136,86 @@ saveoutcome removeblock(const pathname &path)
     return blockoutcome(removeopentag(f));
 }
 
+// The tags at an MP3's end a save may change besides the block: its APEv2
+// tag, whole in memory (NULL without one), and its fields.
+struct endtags {
+    unsigned char *ape;
+    int64_t apeat, apesize;
+    texttags items;
+    bool nomemory;
+};
+
+// The largest APE tag a save holds in memory: its cover items too.
+constexpr int64_t apesizemax = 16 * 1024 * 1024;
+
+// Reads the APE tag that ends where the block begins (or the file ends,
+// place->pos without one) and begins past the ID3v2 tag (start), into
+// *end. False where the file cannot give it, or its memory cannot be had.
+static bool readend(rawfile f, const blockplace &place, int64_t start, endtags *end)
+{
+    end->nomemory = false;
+    int64_t at = place.pos;
+    unsigned char footer[apefootersize];
+    if (at - start < apefootersize)
+        return true;
+    if (rawseekto(f, at - apefootersize) != at - apefootersize ||
+        rawread(f, footer, apefootersize) != apefootersize)
+        return false;
+    int64_t size = apetagsize(footer);
+    if (size <= 0 || size > at - start || size > apesizemax)
+        return true; // no APE tag, or one this save does not hold: left as it is
+    end->ape = static_cast<unsigned char *>(malloc(size));
+    if (!end->ape) {
+        end->nomemory = true;
+        return false;
+    }
+    end->apeat = at - size;
+    end->apesize = size;
+    if (rawseekto(f, end->apeat) != end->apeat ||
+        rawread(f, end->ape, static_cast<int>(size)) != size)
+        return false;
+    readapetag(f, at, end->items);
+    return true;
+}
+
+static bool changesany(const fieldchange changes[fieldcount])
+{
+    for (int k = 0; k < fieldcount; k++)
+        if (changes[k].action != fieldkeep)
+            return true;
+    return false;
+}
+
+// The new tail of a save that changes the APE tag: the new tag, then the
+// block (block NULL for none), in *bytes (*size of them); the old one, the
+// APE tag and the block, in *old. Both from the heap.
+static saveoutcome maketail(const endtags &end, const fieldchange changes[fieldcount],
+                            const blockplace &place, const tagblock *block, unsigned char **bytes,
+                            int64_t *size, unsigned char **old, int64_t *oldsize, int64_t *at)
+{
+    unsigned char *ape;
+    int64_t n = apebuild(end.ape, end.apesize, changes, &ape);
+    if (n < 0)
+        return outcome(saveapedamaged);
+    int64_t blocksize = place.present == tagfound ? tagsize : 0;
+    *bytes = static_cast<unsigned char *>(realloc(ape, n + tagsize));
+    *old = static_cast<unsigned char *>(malloc(end.apesize + blocksize));
+    if (!*bytes || !*old) {
+        free(*bytes ? *bytes : ape);
+        free(*old);
+        *bytes = *old = NULL;
+        return outcome(savenomemory);
+    }
+    if (block)
+        memcpy(*bytes + n, block, tagsize);
+    *size = n + (block ? tagsize : 0);
+    memcpy(*old, end.ape, end.apesize);
+    memcpy(*old + end.apesize, &place.old, blocksize);
+    *oldsize = end.apesize + blocksize;
+    *at = end.apeat;
+    return outcome(savedone);
+}
+
 saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, savedecider decide,
                      void *context)
 {
@@ -169,7 +252,7 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
         rawclose(f);
         return done;
     }
-    v2change changes[fieldcount];
+    fieldchange changes[fieldcount], apechanges[fieldcount];
     rewritespan spans[rewritespanmax];
     blockplace place;
     writeresult r = writedone;
@@ -183,12 +266,23 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
     // are refused, so the bytes are read as they are
     if (old.bytes)
         readv2bytes(old.bytes, old.length, shown);
-    for (v2change &c : changes)
-        c = {v2keep, NULL, 0};
-    if (!decide(shown, changes, context)) {
+    for (int k = 0; k < fieldcount; k++)
+        changes[k] = apechanges[k] = {fieldkeep, NULL, 0};
+    endtags end;
+    end.ape = NULL;
+    if ((r = findplace(f, &place)) != writedone)
+        done = outcome(savewrite, r);
+    else if (place.pos < total) // the block would lie inside the tag
+        done = outcome(saverefused, writedone, v2damaged);
+    else if (!readend(f, place, total, &end))
+        done = outcome(end.nomemory ? savenomemory : savewrite, writeunread);
+    else if (!decide(shown, changes, end.ape ? &end.items : NULL, apechanges, context))
+        done = outcome(savedeclined);
+    if (done.result != savedone) {
+        free(end.ape);
         free(old.bytes);
         rawclose(f);
-        return outcome(savedeclined);
+        return done;
     }
     if (old.bytes) {
         room = v2roomfor(old.length, changes);
@@ -198,30 +292,43 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
         for (int i = 0; i < old.count; i++)
             left += old.spans[i].size;
     }
+    // the tail: the APE tag where a field of it changes, and the block
+    unsigned char *tailbytes = NULL, *oldtail = NULL;
+    int64_t tailsize = 0, oldtailsize = 0, tailat = place.pos;
+    tagblock block;
+    placedblock(place, tag, keepalbum, block);
+    // a block where the file has one, or has neither an ID3v2 nor an APE tag
+    bool putblock = place.present == tagfound || (!old.bytes && !end.ape);
     if (old.bytes && !made)
         done = outcome(savenomemory);
     else if (verdict != v2ok && verdict != v2absent)
         done = outcome(saverefused, writedone, verdict);
-    else if ((r = findplace(f, &place)) != writedone)
-        done = outcome(savewrite, r);
-    else if (place.pos < total) // the block would lie inside the tag
-        done = outcome(saverefused, writedone, v2damaged);
+    else if (end.ape && changesany(apechanges))
+        done = maketail(end, apechanges, place, putblock ? &block : NULL, &tailbytes, &tailsize,
+                        &oldtail, &oldtailsize, &tailat);
     if (done.result == savedone) {
-        tagblock block;
-        placedblock(place, tag, keepalbum, block);
-        // a block where the file has one, or has no ID3v2 tag; else none
-        bool putblock = place.present == tagfound || !old.bytes;
         rewritetail tail = {place.pos, reinterpret_cast<const unsigned char *>(&place.old),
                             place.present == tagfound ? tagsize : 0,
                             reinterpret_cast<const unsigned char *>(&block),
                             putblock ? tagsize : 0};
+        if (tailbytes)
+            tail = {tailat, oldtail, static_cast<int>(oldtailsize), tailbytes,
+                    static_cast<int>(tailsize)};
+        // a changed APE tag is written with the file anew: in place, a kill
+        // inside the write of its items, or between a write and the cut of
+        // a tag that shrinks, would leave a tag that no player reads
+        bool grows = tailbytes != NULL;
         // In place only where no frame of another program moves: the bytes
         // written then hold the shown frames and padding alone, and a kill
         // midway can never tear a picture. Else the file is written anew
         // with the shown frames last, so that the saves after it fit so.
-        if (!old.bytes) {
+        if (!old.bytes && !grows) {
             done = rewritten(rewriteput(f, tail));
-        } else if (length + left <= total && !moved) {
+        } else if (!old.bytes) {
+            rewritehead none = {NULL, 0, NULL, 0};
+            done = rewritten(rewriteanew(f, named, none, 0, tail));
+            f = rawnone;
+        } else if (length + left <= total && !moved && !grows) {
             v2settotal(made, length, total, left);
             rewritehead was = {old.bytes, old.length, old.spans, old.count};
             rewritehead now = {made, old.length, spans, old.count};
@@ -231,6 +338,9 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
             f = rawnone;
         }
     }
+    free(tailbytes);
+    free(oldtail);
+    free(end.ape);
     free(made);
     free(old.bytes);
     if (f != rawnone && rawclose(f) != 0 && done.result == savedone)

@@ -3,6 +3,7 @@
 // of a kind tavisk reads but does not write
 #pragma once
 
+#include "../fields/texttags.h"
 #include "../id3v2/writer.h"
 #include "../platform/rewrite.h"
 #include "../tag/writer.h"
@@ -21,7 +22,8 @@ enum saveresult {
     savedeclined,  // decide declined what the file's tags can hold; nothing changed
     savereplaced,  // another program put a new file under the name; the new file deleted again
     savelinked,    // a file of several names (hard links) would have to be written anew
-    saveformat     // the file is of a kind whose tags tavisk reads but does not write
+    saveformat,    // the file is of a kind whose tags tavisk reads but does not write
+    saveapedamaged // the APEv2 tag's items do not fill it; nothing changed
 };
 
 struct saveoutcome {
@@ -32,18 +34,24 @@ struct saveoutcome {
 
 // Decides the change of each field once the tag is known: tag is what
 // readv2tag finds in it (major 0 for a file without an ID3v2 tag, whose
-// changes are not used); changes[k] starts as v2keep, and its text must
+// changes are not used); changes[k] starts as fieldkeep, and its text must
 // last until save returns. Returns false to decline the save: the fields
 // ask for what the file's tags cannot hold.
-typedef bool (*savedecider)(const v2tag &tag, v2change changes[fieldcount], void *context);
+// ape is the file's APEv2 tag (NULL without one), whose changes go in
+// apechanges alike.
+typedef bool (*savedecider)(const v2tag &tag, fieldchange changes[fieldcount], const texttags *ape,
+                            fieldchange apechanges[fieldcount], void *context);
 
 // Writes tag as the ID3v1 block at the end of the file path names, as
 // writetag does (keepalbum alike), and, where the file is an MP3 (see
 // filetags.h; else saveformat, nothing written) that begins with an
 // ID3v2.3 or ID3v2.4 tag, makes that tag's frames say what decide asks
 // (see v2rebuild); a file without an ID3v2 tag gets the block alone, and a
-// file with an ID3v2 tag and no block gets none: players show the ID3v2
-// tag, and most files of stores and current taggers have no block. The
+// file with an ID3v2 or an APEv2 tag and no block gets none: players show
+// those tags, and most files of stores and current taggers have no block.
+// Where an APEv2 tag stands before the block (or at the end), its items of
+// the fields decide changes are changed too (see apebuild), and the file
+// is written anew with it: players show its items before the block. The
 // file is opened once, as writetag opens it, and held so until the end.
 // Where the new tag fits in the old one's bytes (frames and padding) and
 // no frame of another program moves, it is written over them, then the

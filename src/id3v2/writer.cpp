@@ -46,11 +46,11 @@ static int64_t framemax(int length)
     return frameheadersize + 1 + languagesize + 4 + 2 + 2 * static_cast<int64_t>(length);
 }
 
-int64_t v2roomfor(int64_t total, const v2change changes[fieldcount])
+int64_t v2roomfor(int64_t total, const fieldchange changes[fieldcount])
 {
     int64_t room = total;
     for (int k = 0; k < fieldcount; k++)
-        if (changes[k].action == v2put)
+        if (changes[k].action == fieldput)
             room += framemax(changes[k].length);
     return room;
 }
@@ -112,7 +112,7 @@ static int64_t pututf16(unsigned char *out, const char *text, int length)
 
 // Puts field k's new frame at out, for a tag of version major; a comment
 // takes the language at language. Returns the bytes put.
-static int64_t putframe(unsigned char *out, int k, const v2change &change, int major,
+static int64_t putframe(unsigned char *out, int k, const fieldchange &change, int major,
                         const unsigned char *language)
 {
     const char *id = k == fieldyear && major == 4 ? "TDRC" : fieldids[k];
@@ -207,7 +207,7 @@ struct walked {
 // memory) to the next into *w. Returns 1 with a frame, 0 at the padding or
 // the end, or -1 with why the frame cannot be rewritten in *verdict.
 static int walkframe(const v2shape &s, const v2held &old, int64_t *at,
-                     const v2change changes[fieldcount], walked *w, v2verdict *verdict)
+                     const fieldchange changes[fieldcount], walked *w, v2verdict *verdict)
 {
     int major = s.major;
     if (*at >= s.tagend)
@@ -225,7 +225,7 @@ static int walkframe(const v2shape &s, const v2held &old, int64_t *at,
     bool packed = flags & (major == 4 ? v4packed : v3packed);
     bool unsynced = major == 4 && (flags & v4unsync);
     int k = v2fieldofframe(s, h, f);
-    bool changing = k >= 0 && changes[k].action != v2keep;
+    bool changing = k >= 0 && changes[k].action != fieldkeep;
     if (changing && (packed || unsynced)) { // not even its description can be read
         *verdict = packed ? v2packed : v2unsynced;
         return -1;
@@ -262,7 +262,7 @@ static bool allzero(const unsigned char *bytes, int64_t n)
 // Puts the frame w at out + *n as the rewrite asks: a kept frame as it is,
 // the first frame of a field to put as the new one, any other of a changing
 // field not at all. Returns true if its bytes went in as they were.
-static bool putwalked(const walked &w, const v2change changes[fieldcount], const v2shape &s,
+static bool putwalked(const walked &w, const fieldchange changes[fieldcount], const v2shape &s,
                       bool done[fieldcount], unsigned char *out, int64_t *n)
 {
     int major = s.major;
@@ -276,7 +276,7 @@ static bool putwalked(const walked &w, const v2change changes[fieldcount], const
         *n += frameheadersize + w.size;
         return true;
     }
-    if (changes[w.field].action == v2put && !done[w.field]) {
+    if (changes[w.field].action == fieldput && !done[w.field]) {
         unsigned char language[languagesize] = {'e', 'n', 'g'};
         if (w.field == fieldcomment && w.size >= 1 + languagesize)
             memcpy(language, w.h + frameheadersize + 1, languagesize);
@@ -302,7 +302,7 @@ static void putspans(const v2held &old, int64_t at, int *next, int64_t n, rewrit
     }
 }
 
-v2verdict v2rebuild(const v2held &old, const v2change changes[fieldcount], v2order order,
+v2verdict v2rebuild(const v2held &old, const fieldchange changes[fieldcount], v2order order,
                     unsigned char *out, int64_t room, int64_t *made, rewritespan *spans,
                     bool *moved)
 {
@@ -354,7 +354,7 @@ v2verdict v2rebuild(const v2held &old, const v2change changes[fieldcount], v2ord
             putwalked(w, changes, s, done, out, &n);
     }
     for (int k = 0; k < fieldcount; k++) {
-        if (changes[k].action == v2put && !done[k]) {
+        if (changes[k].action == fieldput && !done[k]) {
             unsigned char language[languagesize] = {'e', 'n', 'g'};
             n += putframe(out + n, k, changes[k], s.major, language);
         }

@@ -3,23 +3,10 @@
 
 #include <stdint.h>
 
+#include "../fields/change.h"
 #include "../platform/rewrite.h"
 #include "frames.h"
 #include "reader.h"
-
-// What a rewrite does to the frames of one field.
-enum v2action {
-    v2keep, // every frame of the field stays as it is
-    v2drop, // every frame of the field goes
-    v2put   // the first frame of the field holds text instead, the others go
-};
-
-// One field's change: for v2put, length bytes of valid UTF-8 at text.
-struct v2change {
-    v2action action;
-    const char *text;
-    int length;
-};
 
 // Whether a tag can be rewritten, and why not.
 enum v2verdict {
@@ -46,7 +33,7 @@ v2verdict v2lookheader(const unsigned char *h, int64_t *total);
 
 // The most bytes v2rebuild may make in memory from a tag of length bytes
 // there and changes.
-int64_t v2roomfor(int64_t length, const v2change changes[fieldcount]);
+int64_t v2roomfor(int64_t length, const fieldchange changes[fieldcount]);
 
 // A tag as a save holds it: the file's tag with the large frames of other
 // programs (pictures above all) left in the file, as spans (see rewrite.h)
@@ -108,7 +95,7 @@ enum v2order { v2inplace, v2ownedlast };
 // of a field to change (also one to drop) that is unsynchronised (v2unsynced),
 // compressed, encrypted or grouped (v2packed), or that has a flag this writer
 // does not know (v2unknown); an extended header with a checksum (v2checksum).
-v2verdict v2rebuild(const v2held &old, const v2change changes[fieldcount], v2order order,
+v2verdict v2rebuild(const v2held &old, const fieldchange changes[fieldcount], v2order order,
                     unsigned char *out, int64_t room, int64_t *made, rewritespan *spans,
                     bool *moved);
 

@@ -94,12 +94,13 @@ int fieldof(const std::string &f)
 }
 
 // The frames no change touches: those of kept fields, and of no field.
-std::vector<std::string> untouched(const std::vector<std::string> &frames, const v2change *changes)
+std::vector<std::string> untouched(const std::vector<std::string> &frames,
+                                   const fieldchange *changes)
 {
     std::vector<std::string> out;
     for (const std::string &f : frames) {
         int k = fieldof(f);
-        if (k < 0 || changes[k].action == v2keep)
+        if (k < 0 || changes[k].action == fieldkeep)
             out.push_back(f);
     }
     return out;
@@ -157,7 +158,7 @@ std::string valueof(const uint8_t *b, size_t n)
 }
 
 // The frames of a field tavisk owns, and those of no field, each in order.
-std::vector<std::string> ofowner(const std::vector<std::string> &frames, const v2change *changes,
+std::vector<std::string> ofowner(const std::vector<std::string> &frames, const fieldchange *changes,
                                  bool owned)
 {
     std::vector<std::string> out;
@@ -206,7 +207,7 @@ std::vector<unsigned char> whole(const std::vector<unsigned char> &out, int64_t 
 // The rewrite of old in order, checked against the model of the format, and
 // against the same rewrite with the frames of other programs left in the
 // file: the same verdict, the same bytes once the spans are put back.
-void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
+void checkrebuild(const uint8_t *old, int64_t total, const fieldchange *changes,
                   const std::string *values, v2order order)
 {
     v2shape shape;
@@ -289,14 +290,14 @@ void checkrebuild(const uint8_t *old, int64_t total, const v2change *changes,
     int seen[fieldcount] = {};
     for (const std::string &f : after) {
         int k = fieldof(f);
-        if (k < 0 || changes[k].action == v2keep)
+        if (k < 0 || changes[k].action == fieldkeep)
             continue;
-        check(changes[k].action == v2put, "a dropped field still has a frame");
+        check(changes[k].action == fieldput, "a dropped field still has a frame");
         check(++seen[k] == 1, "a field put has two frames");
         check(textof(f.substr(10), k) == values[k], "a frame put does not hold its value");
     }
     for (int k = 0; k < fieldcount; k++)
-        check(changes[k].action != v2put || seen[k] == 1, "a field put has no frame");
+        check(changes[k].action != fieldput || seen[k] == 1, "a field put has no frame");
 }
 
 } // namespace
@@ -314,12 +315,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         return 0;
     unsigned actions = bytes[0] | bytes[1] << 8;
     size_t at = 2;
-    v2change changes[fieldcount];
+    fieldchange changes[fieldcount];
     std::string values[fieldcount];
     for (int k = 0; k < fieldcount; k++) {
         unsigned a = actions >> (2 * k) & 3;
-        changes[k] = {a == 0 ? v2keep : a == 1 ? v2drop : v2put, NULL, 0};
-        if (changes[k].action != v2put)
+        changes[k] = {a == 0 ? fieldkeep : a == 1 ? fielddrop : fieldput, NULL, 0};
+        if (changes[k].action != fieldput)
             continue;
         size_t n = at < size ? 1 + bytes[at++] % 60 : 1;
         n = n < size - at ? n : size - at;

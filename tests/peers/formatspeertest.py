@@ -289,5 +289,78 @@ class audiotest(unittest.TestCase):
                     self.assertLessEqual(abs(kbps - m.bitrate / 1000), 1, (kbps, m.bitrate))
 
 
+def copyof(name, tag):
+    src = dict(files)[name]
+    path = os.path.join(_dir, "%s-%s%s" % (name, tag, os.path.splitext(src)[1]))
+    shutil.copyfile(src, path)
+    return path
+
+
+def edit(path, *lines):
+    """mp3edit of the lines on path, then save: its reply, and the why it carries."""
+    sep = "\\x{01}" if CORECLI else "\x01"
+    reply = call(["mp3edit " + sep.join((path,) + lines + ("save",))])[0]
+    done, _, why = reply.partition(b"\x01")
+    return done, why
+
+
+class apesavetest(unittest.TestCase):
+    def test_asaveshowsplayerswhatitwrote(self):
+        long = "A title that makes the APE tag grow past its old size, " * 3
+        cases = [("apeonly", ("title " + long,), {"Title": long}),
+                 ("apeonly", ("title T",), {"Title": "T"}),  # the tag shrinks
+                 ("apeblock", ("artist Chet Baker", "disc 2"), {"Artist": "Chet Baker",
+                                                                 "Disc": "2/2"}),
+                 ("all", ("album Sketches of Spain", "comment NULL"),
+                  {"Album": "Sketches of Spain", "Comment": None})]
+        for i, (name, lines, want) in enumerate(cases):
+            with self.subTest(file=name, lines=lines):
+                path = copyof(name, "save%d" % i)
+                before = apev2.APEv2(path)
+                with open(path, "rb") as f:
+                    old = f.read()
+                reply, why = edit(path, *lines)
+                self.assertEqual(b"S:DONE", reply, why)
+                after = apev2.APEv2(path)
+                for key in before.keys():
+                    if key not in want:  # every other item as it was, the cover's bytes too
+                        self.assertEqual(before[key].value, after[key].value, key)
+                for key, value in want.items():
+                    if value is None:
+                        self.assertNotIn(key, after)
+                    else:
+                        self.assertEqual(value, str(after[key]))
+                with open(path, "rb") as f:
+                    new = f.read()
+                # the audio as it was, and a block only where the file had one
+                audio = old[:old.find(b"APETAGEX") - 32] if name != "all" else None
+                if audio is not None:
+                    self.assertTrue(new.startswith(audio))
+                self.assertEqual(old[-128:-125] == b"TAG", new[-128:-125] == b"TAG")
+                # what mp3tags shows is what was written
+                fields = call(["mp3tags " + path])[0].decode("utf-8").split("\x01")
+                for key, value in want.items():
+                    k = {"Title": 0, "Artist": 1, "Album": 2, "Comment": 6, "Disc": 9}[key]
+                    shown = number(value) if key == "Disc" else value[:180] if value else "NULL"
+                    self.assertEqual(shown, fields[k])
+
+    def test_anotherkindisneverwritten(self):
+        for name, path in files:
+            if name not in CODECS:
+                continue
+            with self.subTest(file=name):
+                with open(path, "rb") as f:
+                    old = f.read()
+                reply, why = edit(path, "title T")
+                self.assertEqual(b"E:FAILURE", reply)
+                self.assertEqual(b"format", why.split(b":")[0])
+                got = call(["mp3set title T", "mp3set artist A", "mp3set year 2001",
+                            "mp3set comment C", "mp3set track 1", "mp3set genre Rock",
+                            "mp3set set " + path, "mp3set remove " + path])
+                self.assertEqual([b"E:FAILURE", b"E:FAILURE"], got[-2:])
+                with open(path, "rb") as f:
+                    self.assertTrue(old == f.read())
+
+
 if __name__ == "__main__":
     unittest.main()

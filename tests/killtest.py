@@ -7,11 +7,13 @@ its attributes are kept, and the next save leaves no new file behind.
 
 A host process is given a sequence of saves of one file and killed (SIGKILL, its whole
 process group) at a moment drawn between its start and the end of the sequence as a run
-without a kill takes it. Three files take turns: one whose tag has no room, whose first
+without a kill takes it. Four files take turns: one whose tag has no room, whose first
 save writes a 20 MB file anew; one whose 8 MB picture comes before the shown frames, saved
 in place; one whose 8 MB picture comes after them in a tag with room, which a title of
 another length would once have shifted in place. Prints the counts and exits 1 unless no
-file was lost, torn, left with other attributes or followed by a new file. The versions a
+file was lost, torn, left with other attributes or followed by a new file. A fourth file
+holds an APEv2 tag with a 2 MB cover before its block, which each save rewrites, growing and
+shrinking with the titles, so that each save writes the file anew. The versions a
 file may be in are those a run without a kill leaves after each of its saves, and, where
 a save was written in place, that save's ID3v2 tag with the block before it: the order of
 its two writes."""
@@ -57,7 +59,20 @@ def noise(n, seed):
 
 PICTURE = frame(b"APIC", b"\0image/jpeg\0\3\0" + noise(8 << 20, 1))
 TEXT = frame(b"TIT2", b"\0Old title") + frame(b"TPE1", b"\0Old band")
-BLOCK = b"TAG" + b"Old title".ljust(30, b"\0") + bytes(97)
+BLOCK = b"TAG" + b"Old title".ljust(30, b"\0") + bytes(95)  # 128 bytes in all
+
+def apetag(items):
+    """An APEv2 tag of (key, flags, value) items, with a header and a footer."""
+    body = b"".join(struct.pack("<II", len(v), fl) + k + b"\0" + v for k, fl, v in items)
+    def ends(flags):
+        return (b"APETAGEX" + struct.pack("<IIII", 2000, len(body) + 32, len(items), flags) +
+                bytes(8))
+    return ends(0xA0000000) + body + ends(0x80000000)
+
+
+# an APE tag beside the ID3v2 tag, with a cover of its own: each title changes its size
+APE = apetag([(b"Title", 0, b"Old title"), (b"Cover Art (Front)", 2, b"front.jpg\0" +
+                                             noise(2 << 20, 6)), (b"Artist", 0, b"Old band")])
 
 SCENES = {
     # no padding: the first save writes the file anew
@@ -66,6 +81,8 @@ SCENES = {
     "picturefirst": lambda: tag(PICTURE + TEXT, 8192) + noise(2 << 20, 4) + BLOCK,
     # the picture after the text, room to spare: a title of another length moves it
     "pictureafter": lambda: tag(TEXT + PICTURE, 65536) + noise(2 << 20, 5) + BLOCK,
+    # an APE tag before the block, whose title changes its size with every save
+    "ape": lambda: tag(TEXT, 4096) + noise(2 << 20, 7) + APE + BLOCK,
 }
 
 
@@ -81,11 +98,41 @@ def pictureof(data):
     return None
 
 
+def apeof(data):
+    """Where the APE tag before a block (or at the end) begins and ends, or None."""
+    end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
+    footer = data[end - 32:end]
+    if footer[:8] != b"APETAGEX":
+        return None
+    size, flags = struct.unpack("<I", footer[12:16])[0], struct.unpack("<I", footer[20:24])[0]
+    return end - size - (32 if flags & 0x80000000 else 0), end
+
+
+def apecoverof(data):
+    """The binary items of the APE tag, as they lie, or None."""
+    span = apeof(data)
+    if not span:
+        return None
+    start, end = span
+    body = data[start:end - 32]
+    if body[:8] == b"APETAGEX":
+        body = body[32:]
+    out, at = [], 0
+    while at + 8 < len(body):
+        length, flags = struct.unpack("<II", body[at:at + 8])
+        key_end = body.index(b"\0", at + 8)
+        if (flags >> 1) & 3:
+            out.append(body[at + 8:key_end + 1 + length])
+        at = key_end + 1 + length
+    return out
+
+
 def audioof(data):
-    """The bytes after the tag and before a block."""
+    """The bytes after the tag and before an APE tag and a block."""
     start = winedll.v2size(data[:10]) if data[:3] == b"ID3" else 0
     end = len(data) - 128 if data[-128:-125] == b"TAG" else len(data)
-    return data[start:end]
+    span = apeof(data)
+    return data[start:span[0] if span else end]
 
 
 class host:
@@ -249,7 +296,8 @@ def trial(h, scene, original, made, window, seed, folder):
     with open(path, "rb") as f:
         data = f.read()
     found = made.get(hashlib.sha256(data).hexdigest())
-    if found is None or pictureof(data) != pictureof(original) or audioof(data) != audioof(original):
+    if (found is None or pictureof(data) != pictureof(original) or
+            audioof(data) != audioof(original) or apecoverof(data) != apecoverof(original)):
         return "torn"
     if h.attributes(path) != want:
         return "attributes"

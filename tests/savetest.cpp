@@ -571,7 +571,7 @@ TEST(savecommand, afileofanotherkindisneverwritten)
         scratchfile f(c.file);
         freshmodule();
         fillpending();
-        for (const char *line : {"set ", "save ", "remove "}) {
+        for (const char *line : {"set ", "save "}) {
             SCOPED_TRACE(line);
             EXPECT_EQ("E:FAILURE", setreply(std::string(line) + f.path()));
             EXPECT_EQ("format: the file is FLAC, Ogg, MP4, WMA, WAV or AIFF, whose tags tavisk "
@@ -579,6 +579,10 @@ TEST(savecommand, afileofanotherkindisneverwritten)
                       setreply("why"));
             EXPECT_TRUE(c.file == f.bytes());
         }
+        // remove takes off a block alone, such as an earlier release's set appended
+        bool block = c.file.size() > 128 && c.file.compare(c.file.size() - 128, 3, "TAG") == 0;
+        EXPECT_EQ(block ? "S:DONE" : "E:NO_TAG", setreply(std::string("remove ") + f.path()));
+        EXPECT_TRUE(c.file.substr(0, c.file.size() - (block ? 128 : 0)) == f.bytes());
     }
     // an MP3 whose audio begins with bytes of another kind's mark is written
     scratchfile mp3(std::string("fLa") + song);

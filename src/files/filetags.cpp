@@ -15,9 +15,6 @@
 #include "../tag/reader.h"
 #include "../tag/source.h"
 
-// The end of an MP3 read in one go: the block and an APEv2 footer before it.
-constexpr int mp3tailread = tagsize + apefootersize;
-
 // ASF's header object, the GUID 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored.
 static const unsigned char asfheader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                             0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
@@ -90,33 +87,27 @@ static void addsource(filetags &t, const fieldsource &s)
 }
 
 // The end of an MP3: its ID3v1 block, and an APEv2 tag before it or at the
-// very end. One read of the last bytes where the file holds them.
+// very end, whose footer the block's read takes with it.
 static void readmp3end(rawfile f, filetags &t)
 {
-    unsigned char tail[mp3tailread];
-    int64_t at = rawseekend(f, -mp3tailread);
-    int n = mp3tailread;
-    if (at == seekbeforestart) {
-        at = rawseekto(f, 0);
-        n = at == 0 ? rawread(f, tail, mp3tailread) : -1;
-    } else if (at >= 0) {
-        n = rawread(f, tail, mp3tailread);
-    }
-    if (at < 0 || n < 0)
+    tagblock block;
+    int64_t start;
+    unsigned char before[blockbefore];
+    int got;
+    tagstatus status = findblockafter(f, block, &start, before, &got);
+    if (status == tagunread || start < 0)
         return;
-    int64_t end = at + n; // where the tags before the block end
-    if (n >= tagsize) {
-        const tagblock &block = *reinterpret_cast<const tagblock *>(tail + n - tagsize);
-        // an APEv2 header of 131 bytes puts its "TAG" where the marker would be
-        bool apeheader = n >= tagsize + 3 && memcmp(tail + n - tagsize - 3, "APETAGEX", 8) == 0;
-        if (hasmarker(block) && !apeheader) {
-            decodetag(block, t.block);
-            t.blockat = end - tagsize;
-            end -= tagsize;
-        }
+    const unsigned char *footer = before;
+    int64_t end = start;
+    if (status == tagfound) {
+        decodetag(block, t.block);
+        t.blockat = start;
+    } else {
+        footer = reinterpret_cast<const unsigned char *>(&block) + tagsize - apefootersize;
+        end = start + tagsize;
+        got = apefootersize;
     }
-    int footer = static_cast<int>(end - at) - apefootersize;
-    if (footer >= 0 && apetagsize(tail + footer) > 0)
+    if (got == apefootersize && apetagsize(footer) > 0)
         readapetag(f, end, t.items);
 }
 

@@ -129,11 +129,9 @@ saveoutcome saveblock(const pathname &path, const taginfo &tag, bool keepalbum)
 
 saveoutcome removeblock(const pathname &path)
 {
-    rawfile f;
-    saveoutcome opened = openmp3(path, &f);
-    if (opened.result != savedone)
-        return opened;
-    return blockoutcome(removeopentag(f));
+    // of any kind: a block at the end is no part of another format, and one
+    // that set or save appended to such a file before is taken off so
+    return blockoutcome(removetag(path));
 }
 
 // The tags at an MP3's end a save may change besides the block: its APEv2
@@ -155,13 +153,11 @@ static bool readend(rawfile f, const blockplace &place, int64_t start, endtags *
 {
     end->nomemory = false;
     int64_t at = place.pos;
-    unsigned char footer[apefootersize];
-    if (at - start < apefootersize)
+    // the look at the end read the 32 bytes where the footer would be
+    static_assert(blockbefore == apefootersize, "the footer's bytes are read with the block");
+    if (at - start < apefootersize || place.beforelength < apefootersize)
         return true;
-    if (rawseekto(f, at - apefootersize) != at - apefootersize ||
-        rawread(f, footer, apefootersize) != apefootersize)
-        return false;
-    int64_t size = apetagsize(footer);
+    int64_t size = apetagsize(place.before);
     if (size <= 0 || size > at - start || size > apesizemax)
         return true; // no APE tag, or one this save does not hold: left as it is
     end->ape = static_cast<unsigned char *>(malloc(size));

@@ -72,6 +72,7 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
 // savedone, or savewrite with write saying why (writeunclosed too).
 saveoutcome saveblock(const pathname &path, const taginfo &tag, bool keepalbum);
 
-// Takes the ID3v1 block off the end of the MP3 file path names, as
-// removetag does; saveformat, nothing changed, for a file of another kind.
+// Takes the ID3v1 block off the end of the file path names, as removetag
+// does, whatever its kind: a block is no part of another format, and one
+// that an earlier release's set or save appended there goes so.
 saveoutcome removeblock(const pathname &path);

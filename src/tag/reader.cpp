@@ -34,6 +34,28 @@ tagstatus findblock(rawfile f, tagblock &block, int64_t *start)
     return tagfound;
 }
 
+tagstatus findblockafter(rawfile f, tagblock &block, int64_t *start, unsigned char *before,
+                         int *beforelength)
+{
+    *beforelength = 0;
+    unsigned char end[blockbefore + tagsize];
+    int64_t at = rawseekend(f, -static_cast<int64_t>(sizeof end));
+    if (at == seekbeforestart)
+        return findblock(f, block, start);
+    if (at < 0 || rawread(f, end, sizeof end) != static_cast<int>(sizeof end)) {
+        *start = at < 0 ? at : at + blockbefore;
+        return tagunread;
+    }
+    *start = at + blockbefore;
+    memcpy(before, end, blockbefore);
+    *beforelength = blockbefore;
+    memcpy(&block, end + blockbefore, tagsize);
+    // an APEv2 header of 131 bytes puts its "TAG" where the marker would be
+    if (!hasmarker(block) || memcmp(end + blockbefore - 3, apepreamble, 8) == 0)
+        return tagabsent;
+    return tagfound;
+}
+
 tagstatus readtag(const pathname &path, taginfo &tag)
 {
     rawfile f = rawopenread(path);

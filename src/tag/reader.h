@@ -31,3 +31,12 @@ tagstatus readtag(const pathname &path, taginfo &tag);
 // (*start is then the position, or seekrefused). Where f is left
 // positioned is unspecified: a caller positions it again before it writes.
 tagstatus findblock(rawfile f, tagblock &block, int64_t *start);
+
+// The bytes findblockafter reads before the last 128: an APEv2 footer's.
+constexpr int blockbefore = 32;
+
+// findblock, reading the blockbefore bytes before the last 128 in the same
+// read where the file holds them: *before then says how many of them are at
+// before[blockbefore - *before] on (0 for a file shorter than 160 bytes).
+tagstatus findblockafter(rawfile f, tagblock &block, int64_t *start, unsigned char *before,
+                         int *beforelength);

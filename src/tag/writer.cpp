@@ -17,9 +17,18 @@ static writeresult finish(rawfile f, writeresult result)
 writeresult findplace(rawfile f, blockplace *place)
 {
     int64_t start;
-    place->present = findblock(f, place->old, &start);
+    unsigned char end[blockbefore];
+    int got;
+    place->present = findblockafter(f, place->old, &start, end, &got);
     if (place->present == tagunread)
         return writeunread;
+    // the bytes before the block, or the end's last 32 where there is none
+    // (the look read them into old)
+    const unsigned char *last = reinterpret_cast<const unsigned char *>(&place->old);
+    bool found = place->present == tagfound;
+    place->beforelength = found ? got : start >= 0 ? blockbefore : 0;
+    if (place->beforelength)
+        memcpy(place->before, found ? end : last + tagsize - blockbefore, blockbefore);
     // the position is taken again from the end: a file that another program
     // grew since the look is refused rather than written into its new bytes
     place->pos = rawseekend(f, place->present == tagfound ? -tagsize : 0);

@@ -54,12 +54,15 @@ struct blockplace {
     tagstatus present; // tagfound: a block to replace, else one to append
     tagblock old;      // the block replaced, where present is tagfound
     int64_t pos;       // where the new block goes: the old one's place, or the end
+    // the 32 bytes before pos, where the look read them (an APEv2 footer's place)
+    int beforelength;
+    unsigned char before[blockbefore];
 };
 
-// Looks at the end of f, opened by rawopenwrite, by the reader's rules, and
-// leaves f positioned at place->pos. Returns writedone; writeunread where
-// the system refused to position or read the end; writemoved where the
-// file changed size between the look and the positioning. f stays open.
+// Looks at the end of f, opened by rawopenwrite, by the reader's rules (in
+// one read of its last 160 bytes), and leaves f positioned at place->pos. Returns writedone;
+// writeunread where the system refused to position or read the end; writemoved where the file
+// changed size between the look and the positioning. f stays open.
 writeresult findplace(rawfile f, blockplace *place);
 
 // The block of tag for place: the old block's album kept with keepalbum

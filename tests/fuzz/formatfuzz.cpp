@@ -1,7 +1,7 @@
 // formatfuzz.cpp - each reader of another format over any file contents, one target a
 // reader (FORMATREADER names it): the APEv2 items, FLAC's blocks, Ogg's pages, MP4's
 // boxes, ASF's objects, RIFF and FORM chunks; and the sniff, which also holds every
-// write to a file of another kind to leaving it byte for byte
+// set and save of a file of another kind to leaving it byte for byte
 #include <stdint.h>
 #include <string.h>
 
@@ -60,7 +60,7 @@ static void sniffandwrite(const uint8_t *bytes, size_t size)
         strcpy(data, line);
         setcommand(data, textutf8);
     }
-    for (const char *verb : {"set ", "save ", "remove "}) {
+    for (const char *verb : {"set ", "save "}) {
         strcpy(data, verb);
         strcat(data, scratch);
         setcommand(data, textutf8);

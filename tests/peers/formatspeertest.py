@@ -357,7 +357,8 @@ class apesavetest(unittest.TestCase):
                 got = call(["mp3set title T", "mp3set artist A", "mp3set year 2001",
                             "mp3set comment C", "mp3set track 1", "mp3set genre Rock",
                             "mp3set set " + path, "mp3set remove " + path])
-                self.assertEqual([b"E:FAILURE", b"E:FAILURE"], got[-2:])
+                # remove takes off an ID3v1 block alone: these files have none
+                self.assertEqual([b"E:FAILURE", b"E:NO_TAG"], got[-2:])
                 with open(path, "rb") as f:
                     self.assertTrue(old == f.read())
 

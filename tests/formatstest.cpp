@@ -1,0 +1,148 @@
+// formatstest.cpp - other formats made byte by byte: what the tags and info replies show
+// of a FLAC and an MP4 file whose big cover stands before their tags, and the bytes the
+// replies read of them (a cover is passed over by its size, never read)
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "commands/infocmd.h"
+#include "commands/tagscmd.h"
+#include "faultseam.h"
+#include "scratchfile.h"
+
+namespace
+{
+
+std::string le32(uint32_t n)
+{
+    return std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 24)};
+}
+
+std::string be32(uint32_t n)
+{
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 8), static_cast<char>(n)};
+}
+
+// A FLAC metadata block: its type (last: the high bit) and a 24-bit length.
+std::string flacblock(int type, const std::string &content)
+{
+    size_t n = content.size();
+    return std::string{static_cast<char>(type), static_cast<char>(n >> 16),
+                       static_cast<char>(n >> 8), static_cast<char>(n)} +
+           content;
+}
+
+std::string vorbiscomment(std::initializer_list<const char *> comments)
+{
+    std::string out = le32(6) + "tavisk" + le32(static_cast<uint32_t>(comments.size()));
+    for (const char *c : comments)
+        out += le32(static_cast<uint32_t>(strlen(c))) + c;
+    return out;
+}
+
+// STREAMINFO of 44100 Hz, 2 channels, 16 bits, 441000 samples (10 s).
+std::string streaminfo()
+{
+    std::string s(34, '\0');
+    // 20 bits of rate, 3 of channels - 1, 5 of bits - 1, 36 of samples
+    uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(1) << 41) | (uint64_t(15) << 36) | 441000;
+    for (int i = 0; i < 8; i++)
+        s[10 + i] = static_cast<char>(packed >> (56 - 8 * i));
+    return s;
+}
+
+const std::string cover(300 * 1024, '\xAB');
+
+std::string box(const char *type, const std::string &content)
+{
+    return be32(static_cast<uint32_t>(8 + content.size())) + type + content;
+}
+
+// An iTunes item of text (data type 1), or of raw bytes (type 0).
+std::string item(const char *type, const std::string &value, int datatype = 1)
+{
+    return box(type, box("data", be32(static_cast<uint32_t>(datatype)) + be32(0) + value));
+}
+
+std::string reply(void (*command)(char *, textmode), const scratchfile &f)
+{
+    char data[900];
+    strcpy(data, f.path());
+    command(data, textutf8);
+    for (char *c = data; *c; c++)
+        *c = *c == 1 ? '|' : *c;
+    return data;
+}
+
+TEST(formats, abigcoverbeforethetagsispassedoverunread)
+{
+    const std::string flac =
+        "fLaC" + flacblock(0, streaminfo()) + flacblock(6, cover) +
+        flacblock(0x84, vorbiscomment({"title=Blue", "ARTIST=Miles", "Artist=Bill", "DATE=1959",
+                                       "TRACKNUMBER=3/12", "DISCNUMBER=1", "genre=Jazz"})) +
+        std::string(4096, '\xFF');
+    const std::string mp4 =
+        box("ftyp", "M4A \0\0\0\0M4A mp42") + box("mdat", std::string(200000, '\x21')) +
+        box("moov", box("udta", box("meta", std::string(4, '\0') +
+                                                box("hdlr", std::string(25, '\0')) +
+                                                box("ilst", item("covr", cover, 13) +
+                                                                item("\xA9nam", "Blue") +
+                                                                item("trkn", std::string("\0\0\0\3\0\x0c\0\0", 8), 0) +
+                                                                item("aART", "Various")))));
+    const struct {
+        const char *kind;
+        const std::string &file;
+        const char *tags;
+        long most; // the bytes the tags reply may read: the first bytes, two reads of 8 KiB
+    } cases[] = {
+        {"FLAC", flac, "Blue|Miles / Bill|NULL|Jazz|3|1959|NULL|FLAC|NULL|1", 16 + 2 * 8192},
+        {"MP4", mp4, "Blue|NULL|NULL|NULL|3|NULL|NULL|MP4|Various|NULL", 16 + 3 * 8192},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        scratchfile f(c.file);
+        long read = 0;
+        countreads(&read);
+        EXPECT_EQ(c.tags, reply(tagscommand, f));
+        clearfaults();
+        EXPECT_LE(read, c.most);
+        EXPECT_LT(read, static_cast<long>(cover.size() / 10));
+    }
+    // the length from STREAMINFO, the bitrate of the bytes after the blocks
+    scratchfile f(flac);
+    long read = 0;
+    countreads(&read);
+    EXPECT_EQ("10000|3|44100|Stereo|VBR|FLAC|streaminfo", reply(infocommand, f));
+    clearfaults();
+    EXPECT_LE(read, 16 + 3 * 8192);
+}
+
+TEST(formats, damagedsizesendthereadingwithwhatwasread)
+{
+    // sizes that run past the file, and a comment count far past its bytes
+    const std::string past = "fLaC" + flacblock(0, streaminfo()) +
+                             std::string("\x84\xFF\xFF\xFF", 4) + vorbiscomment({"TITLE=X"});
+    const std::string counted = "fLaC" + flacblock(0x84, le32(0) + le32(4000000000u) +
+                                                             le32(7) + "TITLE=Y");
+    const std::string mp4 = box("ftyp", "M4A \0\0\0\0") +
+                            be32(0xFFFFFF00u) + "moov" + std::string(64, '\0');
+    const struct {
+        const char *kind;
+        std::string file;
+        const char *tags;
+    } cases[] = {
+        {"a block past the end", past, "E:NO_TAG"},
+        {"a count past the comment", counted, "Y|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|NULL"},
+        {"a box past the end", mp4, "E:NO_TAG"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        scratchfile f(c.file);
+        EXPECT_EQ(c.tags, reply(tagscommand, f));
+    }
+}
+
+} // namespace

@@ -313,8 +313,8 @@ void saveone(char *data)
     const char *title = savetitle(flip = !flip) + 6;
     size_t n = strlen(title);
     memcpy(pendingtag.title, title, n + 1);
-    memcpy(pendingfull[fieldtitle].text, title, n);
-    pendingfull[fieldtitle].length = static_cast<int>(n);
+    memcpy(modulepending.full[fieldtitle].text, title, n);
+    modulepending.full[fieldtitle].length = static_cast<int>(n);
     memmove(data + 5, data, strlen(data) + 1);
     memcpy(data, "save ", 5);
     setcommand(data, textutf8);

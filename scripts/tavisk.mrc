@@ -186,6 +186,21 @@ alias -l tavapply {
   return $gettok($gettok(%r,2,1),1,58)
 }
 
+; $tavother(file) - the codec of a file of a kind whose tags tavisk shows but does not write
+; (FLAC, Ogg, MP4, WMA, WAV, AIFF), from its bytes; $null for an MP3 or a file of no audio
+alias -l tavother {
+  set -ln %codec $gettok($tavisk(mp3info,$1),6,1)
+  if ($istok(FLAC Vorbis Opus AAC ALAC WMA PCM,%codec,32)) return %codec
+}
+
+; $tavwritable(file,alias) - $true where tavisk writes the file's tags; else says why, first
+alias -l tavwritable {
+  set -ln %codec $tavother($1)
+  if (%codec == $null) return $true
+  echo -a * $2 $+ : $nopath($1) holds %codec audio: tavisk shows its tags (/np, mp3tags) but writes those of MP3 files alone
+  return $false
+}
+
 ; /tavretag file|title|artist|year|track|genre|comment[|album] - writes a whole tag; fields
 ; are separated by |, so the path may hold spaces and commas. Without an album the file
 ; keeps its own
@@ -197,7 +212,8 @@ alias tavretag {
   }
   set -ln %f $tavpath($gettok($1-,1,124),mp3retag)
   if (%f == $null) return
-  ; the sniff of the DLL decides what a file is; a name is only a hint
+  ; the DLL decides what a file is from its bytes; a name is only a hint
+  if (!$tavwritable(%f,mp3retag)) return
   if ($right(%f,4) != .mp3) && (!$input($nopath(%f) is not named .mp3. Write an ID3v1 tag at its end all the same?,yw,mp3retag)) return
   ; one edit: it starts from this file's own tag, or from nothing, never from what an
   ; earlier edit of another file left
@@ -222,6 +238,7 @@ alias tavretagask {
   if (!$tavready) return
   set -ln %f $sfile($sound(mp3) $+ *.mp3,mp3retag: choose an MP3 file,Choose)
   if (%f == $null) return
+  if (!$tavwritable(%f,mp3retag)) return
   set -ln %tag $tavread(%f)
   set -ln %edit %f
   set -ln %i 1
@@ -272,6 +289,7 @@ alias tavsetfield {
   }
   set -ln %f $tavpath($gettok($1-,1,124),mp3field)
   if (%f == $null) return
+  if (!$tavwritable(%f,mp3field)) return
   set -ln %key $lower($gettok($1-,2,124))
   if (!$tavvalue(%key,$gettok($1-,3,124),mp3field)) return
   set -ln %r $tavfieldset(%f,%key,$gettok($1-,3,124))

@@ -3,9 +3,11 @@ through tavisk.dll under wine."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
+import mutagen.flac
 import mutagen.id3
 
 import winedll
@@ -44,6 +46,19 @@ class docstest(unittest.TestCase):
                           mutagen.id3.TYER(encoding=0, text="1959")):
                 tags.add(frame)
             tags.save(os.path.join(self.dir, name), v2_version=3)
+
+        # the guide's FLAC file, a second of tone that ffmpeg encodes, tagged by mutagen
+        flacpath = os.path.join(self.dir, "song.flac")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=1", "-map_metadata", "-1", "-c:a", "flac",
+                        flacpath], check=True)
+        f = mutagen.flac.FLAC(flacpath)
+        for name, value in (("title", "Blue in Green"), ("artist", ["Miles Davis", "Bill Evans"]),
+                            ("album", "Kind of Blue"), ("genre", "Jazz"), ("tracknumber", "3"),
+                            ("date", "2004-05-12"), ("albumartist", "Various Artists"),
+                            ("discnumber", "1/2")):
+            f[name] = value
+        f.save()
 
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)

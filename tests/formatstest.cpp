@@ -86,12 +86,13 @@ TEST(formats, abigcoverbeforethetagsispassedoverunread)
         std::string(4096, '\xFF');
     const std::string mp4 =
         box("ftyp", "M4A \0\0\0\0M4A mp42") + box("mdat", std::string(200000, '\x21')) +
-        box("moov", box("udta", box("meta", std::string(4, '\0') +
-                                                box("hdlr", std::string(25, '\0')) +
-                                                box("ilst", item("covr", cover, 13) +
-                                                                item("\xA9nam", "Blue") +
-                                                                item("trkn", std::string("\0\0\0\3\0\x0c\0\0", 8), 0) +
-                                                                item("aART", "Various")))));
+        box("moov",
+            box("udta",
+                box("meta",
+                    std::string(4, '\0') + box("hdlr", std::string(25, '\0')) +
+                        box("ilst", item("covr", cover, 13) + item("\xA9nam", "Blue") +
+                                        item("trkn", std::string("\0\0\0\3\0\x0c\0\0", 8), 0) +
+                                        item("aART", "Various")))));
     const struct {
         const char *kind;
         const std::string &file;
@@ -125,10 +126,10 @@ TEST(formats, damagedsizesendthereadingwithwhatwasread)
     // sizes that run past the file, and a comment count far past its bytes
     const std::string past = "fLaC" + flacblock(0, streaminfo()) +
                              std::string("\x84\xFF\xFF\xFF", 4) + vorbiscomment({"TITLE=X"});
-    const std::string counted = "fLaC" + flacblock(0x84, le32(0) + le32(4000000000u) +
-                                                             le32(7) + "TITLE=Y");
-    const std::string mp4 = box("ftyp", "M4A \0\0\0\0") +
-                            be32(0xFFFFFF00u) + "moov" + std::string(64, '\0');
+    const std::string counted =
+        "fLaC" + flacblock(0x84, le32(0) + le32(4000000000u) + le32(7) + "TITLE=Y");
+    const std::string mp4 =
+        box("ftyp", "M4A \0\0\0\0") + be32(0xFFFFFF00u) + "moov" + std::string(64, '\0');
     const struct {
         const char *kind;
         std::string file;

@@ -157,7 +157,14 @@ void readfiletags(rawfile f, filetags &t)
         readv2tagafter(f, head, t.v2);
     else
         t.v2.major = 0;
-    t.kind = sniffcontainer(f, head, n, t.v2.major ? t.v2.end : 0, t.v2.next, t.v2.nextlength);
+    // a tag past its first read is an MP3's: what follows it costs a read and a
+    // positioning that every MP3 with a cover would pay, for a FLAC file that
+    // holds one behind such a tag (its fields are then that tag's; a write
+    // still looks, and refuses)
+    bool past = t.v2.major && t.v2.nextlength < 4 && t.v2.end > v2headersize + v2window;
+    t.kind =
+        past ? containermp3
+             : sniffcontainer(f, head, n, t.v2.major ? t.v2.end : 0, t.v2.next, t.v2.nextlength);
     if (t.kind != containermp3) {
         readothertags(f, t);
         return;

@@ -45,7 +45,10 @@ struct filetags {
 
 // Reads what the file f is and the tags it holds (f just opened, so at its
 // start) into t: on an MP3 its ID3v2 tag, its APEv2 tag and its ID3v1
-// block, in that order; on the others the one tag players read. t->count 0
+// block, in that order; on the others the one tag players read. A FLAC
+// stream behind an ID3v2 tag larger than the tag's first read (v2window)
+// is read as an MP3, its ID3v2 tag's fields shown: its kind would cost every
+// MP3 with a cover a read more. t->count 0
 // where it holds none. Never reads outside the file; where f is left
 // positioned is unspecified.
 void readfiletags(rawfile f, filetags &t);

@@ -1,37 +1,52 @@
 // frametext.cpp - a text frame's content as its encoding says
 #include "frametext.h"
 
-#include "../tag/taginfo.h"
+#include <string.h>
 
-// Puts unit c, after a value break where one is pending and a unit was put.
-static bool putunit(unsigned c, unsigned *out, int room, int *n, bool *pending)
+#include "../tag/taginfo.h"
+#include "../text/clienttext.h"
+
+// The text being put: where it stands, and a join owed before the next
+// character (a value ended, and another may begin).
+struct textput {
+    char *out;
+    int room;
+    int n;
+    bool pending;
+};
+
+// Puts the n bytes at b, after the join where one is owed. False where
+// they do not fit.
+static bool put(textput &p, const char *b, int n)
 {
-    int need = *pending && *n > 0 ? 2 : 1;
-    if (*n + need > room)
+    int join = p.pending && p.n > 0 ? valuejoinsize : 0;
+    if (p.n + join + n > p.room)
         return false;
-    if (need == 2)
-        out[(*n)++] = v2valuebreak;
-    *pending = false;
-    out[(*n)++] = c;
+    if (join)
+        memcpy(p.out + p.n, valuejoin, join);
+    memcpy(p.out + p.n + join, b, n);
+    p.n += join + n;
+    p.pending = false;
     return true;
 }
 
-int v2textunits(const v2text &t, bool all, unsigned *out, int room)
+int v2textof(const v2text &t, bool all, char *out, int room)
 {
     const unsigned char *b = t.text, *end = t.text + t.length;
-    int n = 0;
-    bool pending = false;
+    textput p = {out, room, 0, false};
     if (t.encoding != 1 && t.encoding != 2) {
-        for (; b < end; b++) {
-            if (*b == 0) {
-                if (!all)
-                    break;
-                pending = true;
-            } else if (!putunit(*b, out, room, &n, &pending)) {
+        // the bytes as they are, value by value
+        while (b < end) {
+            const unsigned char *zero = static_cast<const unsigned char *>(memchr(b, 0, end - b));
+            const unsigned char *stop = zero ? zero : end;
+            if (stop > b && !put(p, reinterpret_cast<const char *>(b), static_cast<int>(stop - b)))
                 break;
-            }
+            if (!zero || !all)
+                break;
+            p.pending = true;
+            b = zero + 1;
         }
-        return n;
+        return p.n;
     }
     bool bigendian = t.encoding == 2;
     while (b + 1 < end) {
@@ -46,7 +61,7 @@ int v2textunits(const v2text &t, bool all, unsigned *out, int room)
         if (u == 0) {
             if (!all)
                 break;
-            pending = true;
+            p.pending = true;
             continue;
         }
         unsigned c = u;
@@ -59,10 +74,15 @@ int v2textunits(const v2text &t, bool all, unsigned *out, int room)
         }
         if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD;
-        if (!putunit(c, out, room, &n, &pending))
+        if (c < 0x80 && !p.pending && p.n < p.room) {
+            p.out[p.n++] = static_cast<char>(c); // the common case, a letter of ASCII
+            continue;
+        }
+        unsigned char one[4];
+        if (!put(p, reinterpret_cast<const char *>(one), utf8put(c, one)))
             break;
     }
-    return n;
+    return p.n;
 }
 
 const char *v2genreoftext(const unsigned char *text, int n, int *skip)

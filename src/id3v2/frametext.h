@@ -3,20 +3,18 @@
 // several values, and the code forms of a genre frame
 #pragma once
 
+#include "../fields/source.h"
 #include "reader.h"
 
-// What v2textunits puts between two values of a frame.
-constexpr unsigned v2valuebreak = 0xFFFFFFFFu;
-
-// Puts the text of t into out (room units at most), as units: for encodings 1
-// and 2 characters (a byte order mark sets the order of what follows in
-// encoding 1 and is no character; a surrogate pair is one character, a
-// lone surrogate U+FFFD), for encodings 0 and 3 its bytes, which only the
-// client's side can read (the code page or UTF-8). A zero unit ends a value:
-// with all, v2valuebreak stands between a value and the next one that holds
-// something (never before the first); without, the text ends at the first.
-// Returns the units put. Never reads past t.length bytes.
-int v2textunits(const v2text &t, bool all, unsigned *out, int room);
+// Puts the text of t into out (room bytes at most, whole characters): for
+// encodings 1 and 2 as UTF-8 (a byte order mark sets the order of what
+// follows in encoding 1 and is no character; a surrogate pair is one
+// character, a lone surrogate U+FFFD), for encodings 0 and 3 its bytes,
+// which only the client's side can read (the code page or UTF-8). A zero
+// ends a value: with all, " / " stands between a value and the next one
+// that holds something (never before the first); without, the text ends
+// at the first. Returns the bytes put. Never reads past t.length bytes.
+int v2textof(const v2text &t, bool all, char *out, int room);
 
 // The genre a genre frame's text of n bytes names: a code (before v2.4 in
 // parentheses, as "(17)" or "(17)Rock"; as a plain number), "RX" (Remix)

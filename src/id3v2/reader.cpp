@@ -184,10 +184,14 @@ static void readframes(v2reader &r, v2tag &tag)
     const v2shape &s = r.shape;
     const v2bytes window = {inwindow, &r};
     int header = s.major == 2 ? 6 : v2headersize;
-    int found = 0;
+    int found = 0, classic = 0;
     for (int64_t at = s.framesat; found < fieldcount;) {
         int64_t rest = s.tagend - at;
         if (rest <= 0)
+            return;
+        // the album artist and the disc cost no read of their own: past the
+        // bytes at hand, the walk goes on only for a field of the read reply
+        if (classic == classicfieldcount && !inwindow(&r, at, rest < header ? 1 : header))
             return;
         const unsigned char *h = bytesat(r, at, rest < header ? static_cast<int>(rest) : header);
         v2frame f;
@@ -219,6 +223,7 @@ static void readframes(v2reader &r, v2tag &tag)
             if (n > lead) {
                 keepframe(tag.fields[k], k, from + lead, n - lead);
                 found += tag.fields[k].length > 0;
+                classic += k < classicfieldcount && tag.fields[k].length > 0;
             }
         }
         at += f.header + f.size;

@@ -36,14 +36,18 @@ struct v2tag {
 
 // Reads the ID3v2 tag at the start of the file f, just opened and so at its
 // start, into tag: for each field, the first frame for it with text (title
-// TIT2/TT2, artist TPE1/TP1, album TALB/TAL, genre TCON/TCO, track TRCK/TRK,
-// year TYER/TYE or TDRC, comment the first COMM/COM whose description is
-// empty, album artist TPE2/TP2, disc TPOS/TPA), walked as frames.h walks a tag (an empty frame and
-// one of no ID that lands on a frame passed over, iTunes' IDs and plain sizes, a flag of an
-// extended header that is not there). A compressed or encrypted frame is passed over; a header
-// frames.h does not read is no tag (major 0). A damaged tag gives what was read before the damage.
-// Reads no more of the file than the tag's first v2window bytes and the windows where shown frames
-// lie past them; never reads outside the file. Uses no heap while at most a few calls run at once.
+// TIT2/TT2, artist TPE1/TP1, album TALB/TAL, genre TCON/TCO, track
+// TRCK/TRK, year TYER/TYE or TDRC, comment the first COMM/COM whose
+// description is empty, album artist TPE2/TP2, disc TPOS/TPA), walked as
+// frames.h walks a tag (an empty frame and one of no ID that lands on a
+// frame passed over, iTunes' IDs and plain sizes, a flag of an extended
+// header that is not there). A compressed or encrypted frame is passed
+// over; a header frames.h does not read is no tag (major 0). A damaged tag
+// gives what was read before the damage. Reads no more of the file than
+// the tag's first v2window bytes and the windows where shown frames lie
+// past them while one of the first seven fields is missing (the album
+// artist and the disc are read where the bytes are at hand); never reads
+// outside the file. Uses no heap while at most a few calls run at once.
 // Where f is left positioned is unspecified.
 void readv2tag(rawfile f, v2tag &tag);
 

@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "../text/clienttext.h"
 #include "frametext.h"
 
 // Only v2.4 frames hold several values, and only the text fields show them all.
@@ -19,28 +18,8 @@ static int v2fieldtext(const void *tag, int k, char *out, int room, textform *fo
     const v2text &frame = t.fields[k];
     if (frame.length == 0)
         return 0;
-    unsigned units[2 * v2textmax];
-    int count = v2textunits(frame, showsall(k, t.major), units, 2 * v2textmax);
-    bool wide = frame.encoding == 1 || frame.encoding == 2;
     *form = frame.encoding == 0 ? formcodepage : formutf8;
-    int n = 0;
-    for (int i = 0; i < count; i++) {
-        unsigned char one[4];
-        int put;
-        if (units[i] == v2valuebreak) {
-            memcpy(one, valuejoin, valuejoinsize);
-            put = valuejoinsize;
-        } else if (wide) {
-            put = utf8put(units[i], one);
-        } else {
-            one[0] = static_cast<unsigned char>(units[i]);
-            put = 1;
-        }
-        if (n + put > room)
-            break;
-        memcpy(out + n, one, put);
-        n += put;
-    }
+    int n = v2textof(frame, showsall(k, t.major), out, room);
     if (k != fieldgenre)
         return n;
     int skip;

@@ -25,9 +25,9 @@ from mutagen import apev2, asf, flac, id3, mp4, oggopus, oggvorbis
 import formatkit
 import peerkit
 
+import winedll
+
 CORECLI = os.environ.get("TAVISK_CORECLI")
-if not CORECLI:
-    import winedll
 
 _dir = None
 files = []
@@ -53,32 +53,13 @@ def tearDownModule():
     shutil.rmtree(_dir, ignore_errors=True)
 
 
-def unescape(text):
-    """corecli's and clientsim's escaped reply as bytes."""
-    out = bytearray()
-    i = 0
-    while i < len(text):
-        if text.startswith("^A", i):
-            out.append(1)
-            i += 2
-        elif text.startswith("\\\\", i):
-            out.append(0x5C)
-            i += 2
-        elif re.match(r"\\x\{[0-9A-F]{2}\}", text[i:i + 6]):
-            out.append(int(text[i + 3:i + 5], 16))
-            i += 6
-        else:
-            out.append(ord(text[i]))
-            i += 1
-    return bytes(out)
-
-
 def call(lines):
     """Each line's reply (bytes), natively or through the DLL."""
     if CORECLI:
         text = "".join(l + "\n" for l in lines).encode("utf-8")
         out = subprocess.run([CORECLI], input=text, capture_output=True, check=True).stdout
-        return [unescape(l.split(" = 3 ok ", 1)[1]) for l in out.decode("ascii").splitlines()]
+        return [winedll.unescape(l.split(" = 3 ok ", 1)[1])
+                for l in out.decode("ascii").splitlines()]
     sent = [l.replace(_dir, winedll.winpath(_dir)) for l in lines]
     return [r.data for r in winedll.replies(winedll.run(sent))]
 

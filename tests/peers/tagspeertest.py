@@ -261,7 +261,10 @@ class tagspeertest(winedll.scratchcase):
                 with self.subTest(peer=name, codepage=codepage, client=version):
                     self.assertEqual("ok", reply.flags)
                     want = model(path, codepage, utf8client)
-                    self.assertEqual(want.split(b"\x01"), reply.data.split(b"\x01"))
+                    # the eight fields of every release, then the album artist and the
+                    # disc, which these files do not hold
+                    self.assertEqual(want.split(b"\x01") + [b"NULL", b"NULL"],
+                                     reply.data.split(b"\x01"))
 
     def test_peerfilesinthewesterncodepage(self):
         self.compare(self.peerfiles() + self.handfiles(), "cp1252")

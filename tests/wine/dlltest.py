@@ -440,7 +440,8 @@ class faulttest(winedll.scratchcase):
             ("look refused", ["SetFilePointerEx"], audio + old, "set", b"E:FAILURE", audio + old),
             ("position refused", ["SetFilePointerEx 2"], audio + old, "set", b"E:FAILURE",
              audio + old),
-            ("end read short", ["ReadFile 1 100"], audio + old, "set", b"E:FAILURE", audio + old),
+            # the first read is of the file's first bytes, which say what it is
+            ("end read short", ["ReadFile 2 100"], audio + old, "set", b"E:FAILURE", audio + old),
             ("close fails after a whole write", ["CloseHandle"], audio, "set", b"E:FAILURE",
              audio + SONGBLOCK),
             ("read short", ["ReadFile 1 100"], audio + old, "read", b"E:NO_TAG", audio + old),

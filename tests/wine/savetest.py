@@ -134,7 +134,8 @@ class savetest(winedll.scratchcase):
         self.assertEqual([b"E:FAILURE",
                           b"inuse: another program keeps the file from being replaced (a player playing it?); stop the song or close the program, then try again, or use set",
                           b"New", b"S:DONE"], [r.data for r in got[len(FIELDS) + 1:-1]])
-        self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3"],
+        self.assertEqual([b"New", b"Band", b"NULL", b"Rock", b"5", b"2001", b"Fine", b"ID3v2.3",
+                          b"NULL", b"NULL"],
                          got[-1].fields())
         # in place, and no block: the file had none
         data = self.read(path)

@@ -50,6 +50,15 @@ int v2textof(const v2text &t, bool all, char *out, int room)
     }
     bool bigendian = t.encoding == 2;
     while (b + 1 < end) {
+        // a run of ASCII letters, the common case: two bytes a letter, one put
+        if (!p.pending) {
+            int hi = bigendian ? 0 : 1, i = p.n;
+            while (b + 1 < end && i < p.room && b[hi] == 0 && b[1 - hi] - 1u < 0x7Fu)
+                p.out[i++] = static_cast<char>(b[1 - hi]), b += 2;
+            p.n = i;
+            if (b + 1 >= end)
+                break;
+        }
         unsigned u = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
         b += 2;
         // a byte order mark begins each value of encoding 1
@@ -74,10 +83,6 @@ int v2textof(const v2text &t, bool all, char *out, int room)
         }
         if (c >= 0xD800 && c <= 0xDFFF)
             c = 0xFFFD;
-        if (c < 0x80 && !p.pending && p.n < p.room) {
-            p.out[p.n++] = static_cast<char>(c); // the common case, a letter of ASCII
-            continue;
-        }
         unsigned char one[4];
         if (!put(p, reinterpret_cast<const char *>(one), utf8put(c, one)))
             break;

@@ -110,9 +110,10 @@ def run(lines, timeout=600, env=None):
         out = p.stdout.decode("ascii", "replace").splitlines()
         results = sum(1 for l in out if not l.startswith(":"))
         # A 64-bit clientsim now and then ends with status 1 part-way, wine saying
-        # nothing (about one full run of the wine suites in ten): not understood yet, so
-        # it is said aloud and run once more, and anything else fails at once.
-        if attempt == 1 and not os.environ.get("TAVISK_NORETRY") and p.returncode == 1 and results < commands and not p.stderr.strip():
+        # nothing (about one full run of the wine suites in ten; once on a run of
+        # directives alone, the code page probe of textregression): not understood yet,
+        # so it is said aloud and run once more, and anything else fails at once.
+        if attempt == 1 and not os.environ.get("TAVISK_NORETRY") and p.returncode == 1 and not p.stderr.strip():
             sys.stderr.write("winedll: clientsim ended with status 1 after %d of %d results, "
                              "wine saying nothing; running the lines once more\n"
                              % (results, commands))

@@ -1,6 +1,8 @@
 // plausibletest.cpp - the judge's rules, each on readings that it alone counts against
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "text/clienttext.h"
@@ -77,6 +79,12 @@ TEST(judge, eachrulecountswhatitnames)
         {"QQ\xe5\x8f\xb0", "", 0, 0, 0, 0, 0, 2},
         {"\xd8\xa8\xd8\xb9", "", 0, 0, 0, 0, 0, 2},
         {"\xda\xb7\xda\xb7", "", 0, 0, 0, 0, 0, 0}, // Arabic's extended letters
+        // one hangul alone inside a Latin word, what 1250's "\xc4\x99\xc5\xbc\xc4\x85" is
+        // as UTF-8; at a word's end it is a Latin name with a syllable, a title
+        {"ciemi\xea\xbe\xb9"
+         "c",
+         "", 0, 0, 1, 0, 0, 6},
+        {"QQ\xea\xb5\xb0", "", 0, 0, 0, 0, 0, 2},
         // short titles: nothing counts against them
         {"\xd0\xaf", "", 0, 0, 0, 0, 0, 0},
         {"\xc2\xa9", "", 0, 0, 0, 0, 0, 0},
@@ -92,6 +100,9 @@ TEST(judge, eachrulecountswhatitnames)
         EXPECT_EQ(c.capitals, v.capitalinside);
         EXPECT_EQ(c.between, v.symbolsbetween);
         EXPECT_EQ(c.words, v.wordletters);
+        // of the switches, the one that is evidence in every code page
+        bool inside = strstr(c.text, "coalesc") || strstr(c.text, "ciemi");
+        EXPECT_EQ(inside ? 1 : 0, v.ideographinside);
         EXPECT_EQ(c.odd + c.marks, textoddity(v));
         EXPECT_EQ(c.odd + c.marks + c.switches + c.capitals + c.between, textimplausibility(v));
     }

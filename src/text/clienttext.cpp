@@ -205,6 +205,26 @@ static bool cppaired(const unsigned char *text)
     return paired;
 }
 
+// True if each character past ASCII of text is one the code page defines,
+// as MultiByteToWideChar with MB_ERR_INVALID_CHARS takes it; a lead byte
+// the field ends on is a character its width cut, which counts as one.
+static bool cpwellformed(const unsigned char *text)
+{
+    while (*text) {
+        if (*text < 0x80) {
+            text++;
+            continue;
+        }
+        int size = cpcharsize(*text);
+        if (size == 2 && text[1] == 0)
+            return true;
+        if (!cpdefined(text, size))
+            return false;
+        text += size;
+    }
+    return true;
+}
+
 static bool asciiletter(unsigned c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -283,22 +303,31 @@ static void codepagereading(const unsigned char *field, textreading &r)
 }
 
 // True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8.
-// The rule of 1.2.0 (readascodepage: UTF-8, but some fields of two-byte
-// code pages) gives way only to evidence: in a one-byte code page, where
-// the UTF-8 reading holds more characters titles do not hold than the code
-// page reading (Polish capitals, Thai); in a code page of two-byte
+// Where its bytes are no text in the code page, it is UTF-8. Else the rule
+// of 1.2.0 (readascodepage: UTF-8, but some fields of two-byte code pages)
+// gives way only to evidence: in a one-byte code page, where the UTF-8
+// reading holds more characters titles do not hold, or a hanzi or hangul
+// alone inside a Latin word, than the code page reading (Polish capitals, Thai); in a
+// code page of two-byte
 // characters, where the judge finds more against one reading by its
 // characters and words, and then where one has more letters in words of an
 // alphabet. Shortness is no evidence: one letter, one sign, one hanzi beside
 // a Latin name are titles ("Я", "©", "QQ群").
 static bool readasutf8(const unsigned char *field)
 {
+    // validity first: bytes that are no text in the code page (a lead byte
+    // without a trail it defines, a byte it leaves undefined) are no
+    // reading a writer could have meant
+    if (!cpwellformed(field))
+        return true;
     textreading u, c;
     utf8reading(field, u);
     codepagereading(field, c);
     textverdict vu = judgetext(u), vc = judgetext(c);
+    // one hangul or hanzi alone inside a Latin word, which no language
+    // writes ("ciemi꿹c": 1250's "ężą" read as UTF-8), counts in every code page
     if (!cpdoublebyte())
-        return textoddity(vu) <= textoddity(vc);
+        return textoddity(vu) + vu.ideographinside <= textoddity(vc) + vc.ideographinside;
     int against = textimplausibility(vu), againstcp = textimplausibility(vc);
     if (against != againstcp)
         return against < againstcp;

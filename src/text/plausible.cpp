@@ -291,6 +291,22 @@ static int letterbefore(const classified &c, int i)
     return -1;
 }
 
+// Rule, part of the next: one hanzi, kana or hangul alone between Latin
+// letters of one word: "coalesc抬assent" is a decomposed "ç" read in 936,
+// "ciemi꿹c" a Polish "ężą" of 1250 read as UTF-8.
+static int ideographinside(const textreading &r, const classified &c)
+{
+    int n = 0;
+    for (int i = 0; i < r.count; i++) {
+        int j = isletter(c.cls[i]) ? letterbefore(c, i) : -1;
+        if (j < 0 || c.cls[i] != cllatin || !ideographic(c.cls[j]))
+            continue;
+        int k = letterbefore(c, j);
+        n += k >= 0 && c.cls[k] == cllatin;
+    }
+    return n;
+}
+
 // Rule: scripts switching inside a word. Latin letters and hanzi, kana or
 // hangul go together ("CD付き", "QQ群", "维C"), but for one of them alone
 // between Latin letters; half-width katakana go with none ("dﾃｩgoﾃｻt").
@@ -303,10 +319,6 @@ static int scriptswitches(const textreading &r, const classified &c)
             continue;
         charclass a = c.cls[j], b = c.cls[i];
         n += !((ideographic(a) && b == cllatin) || (a == cllatin && ideographic(b)));
-        // but not one such character between Latin letters: "coalesc抬assent"
-        // is a decomposed "ç" read in 936
-        int k = letterbefore(c, j);
-        n += b == cllatin && ideographic(a) && k >= 0 && c.cls[k] == cllatin;
     }
     return n;
 }
@@ -380,8 +392,10 @@ textverdict judgetext(const textreading &r)
 {
     classified c;
     classify(r, c);
-    return {oddchars(r, c),      strayedmarks(r, c),   scriptswitches(r, c),
-            capitalinside(r, c), symbolsbetween(r, c), wordletters(r, c)};
+    int inside = ideographinside(r, c);
+    return {oddchars(r, c),      strayedmarks(r, c),   scriptswitches(r, c) + inside,
+            capitalinside(r, c), symbolsbetween(r, c), wordletters(r, c),
+            inside};
 }
 
 int textoddity(const textverdict &v)

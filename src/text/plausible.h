@@ -38,6 +38,9 @@ struct textverdict {
     // Thai) in words that hold two or more of them; where they are all Latin,
     // with an ASCII one among them
     int wordletters;
+    // of the script switches, one hanzi, kana or hangul alone between
+    // Latin letters of a word: evidence in every code page
+    int ideographinside;
 };
 
 // Judges the reading r by every rule.

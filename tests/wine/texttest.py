@@ -476,6 +476,13 @@ class texttest(winedll.scratchcase):
             ("ko_KR.UTF-8", "cp949", "탁탁".encode("cp949"), "탁탁"),
             ("zh_TW.UTF-8", "cp950", "ố".encode(), "ố"),
             ("zh_CN.UTF-8", "cp936", "два".encode(), "два"),
+            # bytes no writer of the code page could have stored: UTF-8 alone reads them
+            ("ko_KR.UTF-8", "cp949", "в споpе".encode(), "в споpе"),
+            ("zh_TW.UTF-8", "cp950", "в споpе".encode(), "в споpе"),
+            ("ko_KR.UTF-8", "cp949", "祭군".encode(), "祭군"),
+            ("ja_JP.UTF-8", "cp932", "│2303│查".encode(), "│2303│查"),
+            # a hangul syllable inside a Polish word is no reading of it
+            ("pl_PL.UTF-8", "cp1250", "ciemiężąc".encode("cp1250"), "ciemiężąc"),
             # and what read right before still does: short and mixed titles above all,
             # which no rule may take for less than a title
             ("C.UTF-8", "cp1252", "Café".encode(), "Café"),

@@ -60,7 +60,8 @@ static int extendedrate(const unsigned char *b)
 {
     int exponent = ((b[0] & 0x7F) << 8 | b[1]) - 16383;
     uint64_t mantissa = number(b + 2, 8, chunksbig);
-    if (exponent < 0 || exponent > 40)
+    // a rate of 1 Hz to a few MHz: the exponent 0 to 23 (2^24 is past any)
+    if (exponent < 0 || exponent > 23)
         return 0;
     return static_cast<int>(ldexp(static_cast<double>(mantissa), exponent - 63) + 0.5);
 }

@@ -9,6 +9,10 @@
 //                                     loop of a save, N times (strace -c, perf stat)
 //   taviskbench --tags DIR PASSES     mp3tags, its limit and TagLib on tags4k/*.mp3 and
 //                                     tagspic/*.mp3, in rounds (JSON)
+//   taviskbench --formats DIR PASSES  mp3tags on flac/*.flac and m4a/*.m4a, the same
+//                                     system calls replayed bare (recorded once
+//                                     through the file layer's table) and TagLib, in
+//                                     rounds (JSON)
 //   taviskbench --save DIR PASSES     mp3set save in place on inplace/*.mp3 and
 //                                     picture/*.mp3 and written anew on anew/*.mp3
 //                                     (copies of pristine/*.mp3 put back before each
@@ -42,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include <taglib/fileref.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -49,6 +54,7 @@
 #include "commands/readcmd.h"
 #include "commands/setcmd.h"
 #include "commands/tagscmd.h"
+#include "platform/posixcalls.h"
 #include "tag/taginfo.h"
 
 namespace
@@ -627,6 +633,93 @@ int measuretags(int passes)
     return 0;
 }
 
+// The system calls of one tags read of another format, as the file layer
+// makes them, recorded once and replayed bare as the limit: the same reads
+// of the same bytes, nothing of tavisk's work between them.
+struct fileop {
+    char what; // 'r' read, 's' positioning
+    off_t arg; // the bytes read, or the offset
+    int whence;
+};
+std::vector<fileop> recorded;
+
+ssize_t recordread(int fd, void *buf, size_t n)
+{
+    recorded.push_back({'r', static_cast<off_t>(n), 0});
+    return read(fd, buf, n);
+}
+
+off_t recordseek(int fd, off_t offset, int whence)
+{
+    recorded.push_back({'s', offset, whence});
+    return lseek(fd, offset, whence);
+}
+
+void recordtags(const std::string &path)
+{
+    recorded.clear();
+    filecalls.read = recordread;
+    filecalls.lseek = recordseek;
+    char data[900];
+    strcpy(data, path.c_str());
+    tagscommand(data, textutf8);
+    filecalls = systemcalls;
+    if (data[0] == 'E' && data[1] == ':')
+        abort();
+}
+
+void replayone(char *data)
+{
+    static unsigned char buffer[64 * 1024];
+    int fd = open(data, O_RDONLY);
+    if (fd < 0)
+        abort();
+    for (const fileop &op : recorded) {
+        if (op.what == 'r' ? read(fd, buffer, static_cast<size_t>(op.arg)) < 0
+                           : lseek(fd, op.arg, op.whence) < 0)
+            abort();
+    }
+    close(fd);
+}
+
+// What a player asks TagLib for, in any format: the title of the file's tag.
+void taglibanyone(char *data)
+{
+    TagLib::FileRef file(data, false);
+    if (file.isNull() || !file.tag() || file.tag()->title().isEmpty())
+        abort();
+}
+
+int measureformats(int passes)
+{
+    std::vector<std::string> flac = listfiles("flac"), m4a = listfiles("m4a");
+    if (flac.empty() || m4a.empty())
+        return 1;
+    const int slicesize = static_cast<int>(std::min<size_t>(500, flac.size()));
+    bool first = true;
+    printf("{");
+    for (const auto &kind : {std::make_pair("flac", &flac), std::make_pair("m4a", &m4a)}) {
+        recordtags((*kind.second)[0]);
+        std::string name = kind.first;
+        static std::string names[5];
+        names[0] = name + "/limit";
+        names[1] = name + "/limit/again";
+        names[2] = name + "/tavisk";
+        names[3] = name + "/taglib";
+        names[4] = name + "/taglib/tavisk";
+        rounds({{names[0].c_str(), kind.second, NULL, replayone},
+                {names[1].c_str(), kind.second, NULL, replayone},
+                {names[2].c_str(), kind.second, NULL, tagsutf8one}},
+               passes, slicesize, false, first);
+        rounds({{names[3].c_str(), kind.second, NULL, taglibanyone},
+                {names[4].c_str(), kind.second, NULL, tagsutf8one}},
+               passes, slicesize, false, first);
+        fprintf(stderr, "%s: %zu system calls after the open\n", kind.first, recorded.size());
+    }
+    printf("\n}\n");
+    return 0;
+}
+
 int measuresave(int passes)
 {
     std::vector<std::string> inplace = listfiles("inplace");
@@ -786,6 +879,10 @@ int main(int argc, char **argv)
     if (argc == 4 && !strcmp(argv[1], "--tags")) {
         dir = argv[2];
         return measuretags(atoi(argv[3]));
+    }
+    if (argc == 4 && !strcmp(argv[1], "--formats")) {
+        dir = argv[2];
+        return measureformats(atoi(argv[3]));
     }
     if (argc == 4 && !strcmp(argv[1], "--save")) {
         dir = argv[2];

@@ -10,6 +10,7 @@ PYTHONPATH=client /usr/bin/python3 bench/run.py build/bench/bench/taviskbench bu
   build/mingw64/tavisk64.dll build/mingw64/winebench.exe
 PYTHONPATH=client /usr/bin/python3 bench/tagsbench.py build/bench/bench/taviskbench build/mingw/tavisk.dll \
   build/mingw/winebench.exe build/mingw64/tavisk64.dll build/mingw64/winebench.exe
+PYTHONPATH=client:bench /usr/bin/python3 bench/formatsbench.py build/bench/bench/taviskbench
 /usr/bin/python3 bench/audiobench.py build/bench/bench/audiobench
 PYTHONPATH=client /usr/bin/python3 bench/anewbench.py build/mingw/tavisk.dll build/mingw/winebench.exe \
   build/mingw64/tavisk64.dll build/mingw64/winebench.exe

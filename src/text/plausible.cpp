@@ -393,8 +393,12 @@ textverdict judgetext(const textreading &r)
     classified c;
     classify(r, c);
     int inside = ideographinside(r, c);
-    return {oddchars(r, c),      strayedmarks(r, c),   scriptswitches(r, c) + inside,
-            capitalinside(r, c), symbolsbetween(r, c), wordletters(r, c),
+    return {oddchars(r, c),
+            strayedmarks(r, c),
+            scriptswitches(r, c) + inside,
+            capitalinside(r, c),
+            symbolsbetween(r, c),
+            wordletters(r, c),
             inside};
 }
 

@@ -493,7 +493,19 @@ int cuttext(const char *text, int n, int limit, textmode mode)
         }
         return kept;
     }
-    int at = 0, cluster = 0; // where the last user-perceived character began
+    // a run of ASCII breaks between every two of its characters but CR LF:
+    // only past it does the cut need the rules of user-perceived characters,
+    // which start again at its last character
+    int ascii = 0;
+    while (ascii <= limit && s[ascii] < 0x80)
+        ascii++;
+    if (ascii > limit)
+        return limit > 0 && s[limit - 1] == '\r' && s[limit] == '\n' ? limit - 1 : limit;
+    int at = ascii > 0 ? ascii - 1 : 0; // where the last user-perceived character began
+    if (at > 0 && s[at] == '\n' && s[at - 1] == '\r')
+        at--;
+    int cluster = at;
+    kept = at;
     breakstate state;
     breakstart(state);
     unsigned c;

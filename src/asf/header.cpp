@@ -34,19 +34,12 @@ static void addutf16(texttags &t, int k, const unsigned char *b, int n)
 {
     char text[itemtextmax];
     int put = 0;
-    for (int i = 0; i + 1 < n; i += 2) {
-        unsigned c = b[i] | b[i + 1] << 8;
-        if (c == 0)
+    for (const unsigned char *at = b, *end = b + n; at + 1 < end;) {
+        unsigned u = at[0] | at[1] << 8;
+        if (u == 0)
             break;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n) {
-            unsigned low = b[i + 2] | b[i + 3] << 8;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
+        at += 2;
+        unsigned c = utf16char(u, &at, end, false);
         unsigned char one[4];
         int size = utf8put(c, one);
         if (put + size > itemtextmax)

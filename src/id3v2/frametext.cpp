@@ -73,16 +73,7 @@ int v2textof(const v2text &t, bool all, char *out, int room)
             p.pending = true;
             continue;
         }
-        unsigned c = u;
-        if (u >= 0xD800 && u <= 0xDBFF && b + 1 < end) {
-            unsigned low = bigendian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                b += 2;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
+        unsigned c = utf16char(u, &b, end, bigendian);
         unsigned char one[4];
         if (!put(p, reinterpret_cast<const char *>(one), utf8put(c, one)))
             break;

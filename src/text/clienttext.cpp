@@ -524,6 +524,19 @@ int cuttext(const char *text, int n, int limit, textmode mode)
     return kept;
 }
 
+unsigned utf16char(unsigned u, const unsigned char **b, const unsigned char *end, bool bigendian)
+{
+    const unsigned char *s = *b;
+    if (u >= 0xD800 && u <= 0xDBFF && s + 1 < end) {
+        unsigned low = bigendian ? (s[0] << 8 | s[1]) : (s[1] << 8 | s[0]);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            *b = s + 2;
+            return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u;
+}
+
 int textasutf8(const char *text, textmode mode, char *out, int room)
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *end = s + strlen(text);

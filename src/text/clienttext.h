@@ -65,6 +65,12 @@ int cuttext(const char *text, int n, int limit, textmode mode);
 // its length (1 to 4), or 0 if s does not begin with a valid sequence.
 int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c);
 
+// Completes the UTF-16 unit u (read already, in the order bigendian says)
+// with its low surrogate where u is a high one and the two bytes at *b,
+// before end, are one (moving *b past them). Returns the character; a lone
+// surrogate is U+FFFD.
+unsigned utf16char(unsigned u, const unsigned char **b, const unsigned char *end, bool bigendian);
+
 // Puts c (up to U+10FFFF, no surrogate) as UTF-8 into out; returns its length.
 int utf8put(unsigned c, unsigned char *out);
 

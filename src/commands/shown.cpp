@@ -39,6 +39,26 @@ static int putcodepoint(unsigned c, unsigned char *out, textmode mode)
     return n;
 }
 
+// True if the bytes from s to end are valid UTF-8 without a control
+// character (C0, DEL or C1): what a UTF-8 client is shown of them as they are.
+static bool plainutf8(const unsigned char *s, const unsigned char *end)
+{
+    while (s < end) {
+        if (*s < 0x80) {
+            if (*s < 0x20 || *s == 0x7F)
+                return false;
+            s++;
+            continue;
+        }
+        unsigned c;
+        int k = utf8next(s, end, &c);
+        if (k == 0 || c < 0xA0)
+            return false;
+        s += k;
+    }
+    return true;
+}
+
 // Shows the n bytes of source text at text, in form, as the client reads
 // them, controls as spaces, into out: at most room bytes of whole
 // characters. Returns their length.
@@ -76,6 +96,10 @@ static int showsource(const char *text, int n, textform form, unsigned char *out
         return put;
     }
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text), *send = s + n;
+    if (mode == textutf8 && n <= room && plainutf8(s, send)) {
+        memcpy(out, text, n); // UTF-8 to a client that speaks it, nothing to change
+        return n;
+    }
     unsigned char one[4];
     while (s < send) {
         unsigned c;

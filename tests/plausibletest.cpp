@@ -47,6 +47,11 @@ TEST(judge, eachrulecountswhatitnames)
         {"\xe8\xaf\x9c\xe8\xaf\x9c", "rr", 2, 0, 0, 0, 0, 0},
         {"\xe8\x84\x95", "r", 0, 0, 0, 0, 0, 0},
         {"\xe1\x9a\x80", "", 1, 0, 0, 0, 0, 0}, // Ogham, what UTF-8 reads Thai as
+        // code points of no character: a noncharacter, a hanzi Unicode has not
+        // assigned (plane 2's end), a code point of plane 10 (949's bytes as UTF-8)
+        {"\xef\xb7\x90", "", 1, 0, 0, 0, 0, 0},
+        {"\xf0\xaf\xbf\xbd", "", 1, 0, 0, 0, 0, 0},
+        {"\xd0\xbf\xf2\xa2\xb3\xb7", "", 1, 0, 0, 0, 0, 0},
         // marks: after a letter of their script, or stray
         {"Cafe\xcc\x81", "", 0, 0, 0, 0, 0, 4},
         {"\xcc\x81x", "", 0, 1, 0, 0, 0, 0},

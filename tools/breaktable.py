@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """breaktable.py - writes src/text/breaktable.cpp, the grapheme cluster break property
-of every character that has one, from the Unicode data Debian's unicode-data ships.
+of every character that has one, and src/text/assignedtable.cpp, the code points Unicode
+has assigned (DerivedAge.txt: every code point that has an age), from the Unicode data
+Debian's unicode-data ships.
 
-usage: breaktable.py [OUT]      (OUT is src/text/breaktable.cpp when not given)
-       breaktable.py --check    exits 1 if the file in the tree is not what it would write
+usage: breaktable.py [OUT [ASSIGNEDOUT]]   (the files of src/text when not given)
+       breaktable.py --check    exits 1 if the files in the tree are not what it would write
 
-Hangul syllables (LV, LVT) are left out: graphemes.cpp computes them.
+Hangul syllables (LV, LVT) are left out of the first: graphemes.cpp computes them.
 """
 import os
 import re
@@ -14,11 +16,12 @@ import sys
 UNICODE = "/usr/share/unicode"
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "src", "text", "breaktable.cpp")
+ASSIGNEDOUT = os.path.join(ROOT, "src", "text", "assignedtable.cpp")
 PROPS = ["Control", "CR", "LF", "Extend", "ZWJ", "Regional_Indicator", "Prepend",
          "SpacingMark", "L", "V", "T", "Extended_Pictographic"]
 
 
-def ranges(path, wanted):
+def ranges(path, wanted=None):
     out = []
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -26,11 +29,39 @@ def ranges(path, wanted):
             if not line:
                 continue
             cps, prop = [x.strip() for x in line.split(";")[:2]]
-            if prop not in wanted:
+            if wanted is not None and prop not in wanted:
                 continue
             a, _, b = cps.partition("..")
             out.append((int(a, 16), int(b or a, 16), prop))
     return out
+
+
+def unicodeversion():
+    version = "15.0.0"
+    with open(os.path.join(UNICODE, "ReadMe.txt"), encoding="utf-8") as f:
+        m = re.search(r"Version (\d+\.\d+\.\d+)", f.read())
+    return m.group(1) if m else version
+
+
+def assignedtable():
+    rows = sorted(ranges(os.path.join(UNICODE, "DerivedAge.txt")))
+    merged = []
+    for a, b, _ in rows:
+        if merged and merged[-1][1] + 1 >= a:
+            merged[-1] = (merged[-1][0], max(b, merged[-1][1]))
+        else:
+            merged.append((a, b))
+    lines = ["// assignedtable.cpp - the code points Unicode %s has assigned, in ranges, written by" %
+             unicodeversion(),
+             "// tools/breaktable.py from Debian's unicode-data (DerivedAge.txt): do not edit.",
+             '#include "plausible.h"', "",
+             "const assignedrange assignedranges[] = {"]
+    for a, b in merged:
+        lines.append("    {0x%04X, 0x%04X}," % (a, b))
+    lines += ["};",
+              "const int assignedrangecount = sizeof assignedranges / sizeof assignedranges[0];",
+              ""]
+    return "\n".join(lines)
 
 
 def table():
@@ -45,10 +76,7 @@ def table():
             merged.append((a, b, p))
     for (a1, b1, _), (a2, _, _) in zip(merged, merged[1:]):
         assert b1 < a2, "overlapping ranges at %04X" % a2
-    version = "15.0.0"
-    with open(os.path.join(UNICODE, "ReadMe.txt"), encoding="utf-8") as f:
-        m = re.search(r"Version (\d+\.\d+\.\d+)", f.read())
-        version = m.group(1) if m else version
+    version = unicodeversion()
     lines = ["// breaktable.cpp - the grapheme cluster break property of each character that has",
              "// one (Unicode %s), written by tools/breaktable.py from Debian's unicode-data:" %
              version,
@@ -62,14 +90,20 @@ def table():
 
 
 def main():
-    text = table()
+    tables = ((table(), OUT), (assignedtable(), ASSIGNEDOUT))
     if sys.argv[1:] == ["--check"]:
-        with open(OUT, encoding="utf-8") as f:
-            same = f.read() == text
-        print("1 passed, 0 failed" if same else "0 passed, 1 failed: run tools/breaktable.py")
-        return 0 if same else 1
-    with open(sys.argv[1] if len(sys.argv) > 1 else OUT, "w", encoding="utf-8") as f:
-        f.write(text)
+        same = 0
+        for text, path in tables:
+            with open(path, encoding="utf-8") as f:
+                same += f.read() == text
+        print("%d passed, %d failed%s" % (same, len(tables) - same,
+                                           "" if same == len(tables) else
+                                           ": run tools/breaktable.py"))
+        return 0 if same == len(tables) else 1
+    for i, (text, path) in enumerate(tables):
+        with open(sys.argv[1 + i] if len(sys.argv) > 1 + i else path, "w",
+                  encoding="utf-8") as f:
+            f.write(text)
     return 0
 
 

@@ -134,6 +134,25 @@ static const classrange ranges[] = {
     {0x20000, 0x3FFFF, clcjk},
 };
 
+bool assigned(unsigned c)
+{
+    // the noncharacters, which have an age but are no characters: fixed by
+    // the standard, 66 of them
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
+        return false;
+    int lo = 0, hi = assignedrangecount - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (c < assignedranges[mid].first)
+            hi = mid - 1;
+        else if (c > assignedranges[mid].last)
+            lo = mid + 1;
+        else
+            return true;
+    }
+    return false;
+}
+
 static charclass classof(unsigned c)
 {
     if (c < 0x80) {
@@ -148,8 +167,8 @@ static charclass classof(unsigned c)
             hi = mid - 1;
         else if (c > ranges[mid].last)
             lo = mid + 1;
-        else
-            return ranges[mid].cls;
+        else // a code point Unicode has not assigned, or a noncharacter, is no text
+            return assigned(c) ? ranges[mid].cls : clodd;
     }
     return clodd;
 }

@@ -19,7 +19,8 @@ struct textreading {
 
 // What each rule finds in a reading.
 struct textverdict {
-    // characters titles do not hold: controls, private use, IPA, archaic or
+    // characters titles do not hold: code points Unicode has not assigned and
+    // noncharacters, controls, private use, IPA, archaic or
     // extended Cyrillic and Greek, box drawing, the scripts of no code page;
     // and the rare two-byte characters of a reading of more than one
     // character
@@ -55,3 +56,15 @@ int textoddity(const textverdict &v);
 // capitals inside, symbols between letters). A reading's shortness is no
 // evidence: one letter, one sign, a Latin name with one hanzi are titles.
 int textimplausibility(const textverdict &v);
+
+// The code points Unicode has assigned, in ranges in order (assignedtable.cpp,
+// which tools/breaktable.py writes from Debian's unicode-data): no
+// noncharacter and no code point of no character is among them.
+struct assignedrange {
+    unsigned first, last;
+};
+extern const assignedrange assignedranges[];
+extern const int assignedrangecount;
+
+// True if Unicode has assigned c to a character (a noncharacter is none).
+bool assigned(unsigned c);

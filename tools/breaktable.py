@@ -55,10 +55,11 @@ def assignedtable():
              unicodeversion(),
              "// tools/breaktable.py from Debian's unicode-data (DerivedAge.txt): do not edit.",
              '#include "plausible.h"', "",
+             "// a range a line, as the generator writes them", "// clang-format off",
              "const assignedrange assignedranges[] = {"]
     for a, b in merged:
         lines.append("    {0x%04X, 0x%04X}," % (a, b))
-    lines += ["};",
+    lines += ["};", "// clang-format on",
               "const int assignedrangecount = sizeof assignedranges / sizeof assignedranges[0];",
               ""]
     return "\n".join(lines)

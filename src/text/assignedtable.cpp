@@ -2,6 +2,8 @@
 // tools/breaktable.py from Debian's unicode-data (DerivedAge.txt): do not edit.
 #include "plausible.h"
 
+// a range a line, as the generator writes them
+// clang-format off
 const assignedrange assignedranges[] = {
     {0x0000, 0x0377},
     {0x037A, 0x037F},
@@ -719,4 +721,5 @@ const assignedrange assignedranges[] = {
     {0xE0100, 0xE01EF},
     {0xEFFFE, 0x10FFFF},
 };
+// clang-format on
 const int assignedrangecount = sizeof assignedranges / sizeof assignedranges[0];

@@ -17,14 +17,21 @@ struct oggcursor {
     int segments; // the page's
     int segment;  // the segment being read
     unsigned char lacing[255];
-    int64_t data; // the next byte of the segment
-    int left;     // its bytes not yet read
+    int64_t data;     // the next byte of the segment
+    int left;         // its bytes not yet read
+    int64_t page;     // where the page begins
+    uint64_t granule; // its granule position
 };
 
 static uint32_t le32(const unsigned char *b)
 {
     return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
            static_cast<uint32_t>(b[3]) << 24;
+}
+
+static uint64_t le64(const unsigned char *b)
+{
+    return le32(b) | static_cast<uint64_t>(le32(b + 4)) << 32;
 }
 
 // Opens the next page of the stream at or after c.next (pages of another
@@ -50,6 +57,8 @@ static bool openpage(oggcursor &c, bool first)
             c.serial = serial;
         if (serial != c.serial || segments == 0)
             continue;
+        c.page = at;
+        c.granule = le64(h + 6);
         c.segments = segments;
         memcpy(c.lacing, table, segments);
         c.segment = 0;
@@ -139,11 +148,6 @@ void readoggtags(rawfile f, int64_t size, texttags &t)
     closeview(v);
 }
 
-static uint64_t le64(const unsigned char *b)
-{
-    return le32(b) | static_cast<uint64_t>(le32(b + 4)) << 32;
-}
-
 // The granule position of the last page of serial in the last window of
 // the file, or -1 where it has none.
 static int64_t lastgranule(fileview &v, int64_t size, uint32_t serial)
@@ -192,18 +196,11 @@ int readoggaudio(rawfile f, int64_t size, audioprops &p)
     }
     // the first page of audio: past the header packets' pages, read by their headers
     int64_t audio = -1;
-    for (int64_t at = 0; (vorbis || opus) && audio < 0 && at + pageheader <= size;) {
-        const unsigned char *h = viewbytes(v, at, pageheader);
-        const unsigned char *table = h ? viewbytes(v, at + pageheader, h[26] ? h[26] : 1) : nullptr;
-        if (!h || memcmp(h, "OggS", 4) != 0 || !table)
-            break;
-        int64_t next = at + pageheader + h[26];
-        for (int i = 0; i < h[26]; i++)
-            next += table[i];
-        if (le32(h + 14) == c.serial && le64(h + 6) != 0 && le64(h + 6) != ~0ull)
-            audio = at;
-        at = next;
-    }
+    oggcursor pages = c;
+    pages.next = 0;
+    while ((vorbis || opus) && audio < 0 && openpage(pages, false))
+        if (pages.granule != 0 && pages.granule != ~0ull)
+            audio = pages.page;
     int64_t granule = vorbis || opus ? lastgranule(v, size, c.serial) : -1;
     closeview(v);
     if ((!vorbis && !opus) || p.rate <= 0)

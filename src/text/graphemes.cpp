@@ -1,6 +1,8 @@
 // graphemes.cpp - the extended grapheme cluster rules of UAX #29 over the generated table
 #include "graphemes.h"
 
+#include "ranges.h"
+
 // Hangul syllables, which the table leaves out: LV where no final jamo
 // follows the vowel, LVT elsewhere.
 constexpr unsigned hangulfirst = 0xAC00, hangullast = 0xD7A3, hangulfinals = 28;
@@ -13,17 +15,8 @@ static breakprop breakpropof(unsigned c)
         return brkother;
     if (c >= hangulfirst && c <= hangullast)
         return (c - hangulfirst) % hangulfinals == 0 ? brklv : brklvt;
-    int lo = 0, hi = breakrangecount - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        if (c < breakranges[mid].first)
-            hi = mid - 1;
-        else if (c > breakranges[mid].last)
-            lo = mid + 1;
-        else
-            return static_cast<breakprop>(breakranges[mid].prop);
-    }
-    return brkother;
+    const breakrange *r = findrange(breakranges, breakrangecount, c);
+    return r ? static_cast<breakprop>(r->prop) : brkother;
 }
 
 void breakstart(breakstate &s)

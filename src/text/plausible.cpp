@@ -1,6 +1,8 @@
 // plausible.cpp - the judge of readings: a table of character classes and the word rules
 #include "plausible.h"
 
+#include "ranges.h"
+
 // What a character is to the judge. A mark takes the script it belongs to.
 enum charclass : unsigned char {
     clneutral, // spaces, digits, punctuation, symbols, emoji
@@ -140,17 +142,7 @@ bool assigned(unsigned c)
     // the standard, 66 of them
     if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE)
         return false;
-    int lo = 0, hi = assignedrangecount - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        if (c < assignedranges[mid].first)
-            hi = mid - 1;
-        else if (c > assignedranges[mid].last)
-            lo = mid + 1;
-        else
-            return true;
-    }
-    return false;
+    return findrange(assignedranges, assignedrangecount, c) != nullptr;
 }
 
 static charclass classof(unsigned c)
@@ -160,17 +152,9 @@ static charclass classof(unsigned c)
             return cllatin;
         return c < 0x20 || c == 0x7F ? clodd : clneutral;
     }
-    int lo = 0, hi = sizeof ranges / sizeof ranges[0] - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        if (c < ranges[mid].first)
-            hi = mid - 1;
-        else if (c > ranges[mid].last)
-            lo = mid + 1;
-        else // a code point Unicode has not assigned, or a noncharacter, is no text
-            return assigned(c) ? ranges[mid].cls : clodd;
-    }
-    return clodd;
+    const classrange *r = findrange(ranges, sizeof ranges / sizeof ranges[0], c);
+    // a code point Unicode has not assigned, or a noncharacter, is no text
+    return r && assigned(c) ? r->cls : clodd;
 }
 
 static bool isletter(charclass k)

@@ -7,6 +7,7 @@ LAME's header, and a CBR one with Info; each about 4 MB.
 usage: audiobench.py AUDIOBENCH [ROUNDS]
 """
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -33,6 +34,13 @@ def main():
     binary = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     folder = tempfile.mkdtemp(prefix="tavisk-audiobench-")
+    try:
+        measure(binary, rounds, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def measure(binary, rounds, folder):
     files = {
         "VBR, no header": audiokit.lame(folder, "walk", ["-V", "2", "-t"], seconds=300),
         "VBR, LAME header": audiokit.lame(folder, "xing", ["-V", "2"], seconds=300),

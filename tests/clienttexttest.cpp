@@ -70,6 +70,22 @@ TEST(utf8valid, acceptsonlyshortestformsofcharacters)
         EXPECT_EQ(c.valid, utf8valid(c.text)) << c.text;
 }
 
+// Every byte at every place of a word and of the bytes after the last one:
+// a borrow or a carry between bytes must neither hide one nor invent one.
+TEST(printableascii, eachbyteateachplace)
+{
+    for (int at = 0; at < 19; at++)
+        for (int b = 0; b < 256; b++) {
+            std::string text(19, 'a');
+            text[at] = static_cast<char>(b);
+            EXPECT_EQ(b >= 0x20 && b <= 0x7E, printableascii(text.data(), 19)) << at << " " << b;
+            EXPECT_TRUE(printableascii(text.data(), at)) << at << " " << b;
+        }
+    std::string wide = "\x7F\x1F" + std::string(14, '~');
+    EXPECT_FALSE(printableascii(wide.data(), 16));
+    EXPECT_TRUE(printableascii(wide.data() + 2, 14));
+}
+
 TEST(storetext, utf8clientbycharacter)
 {
     const struct {

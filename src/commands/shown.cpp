@@ -65,10 +65,7 @@ static bool plainutf8(const unsigned char *s, const unsigned char *end)
 static int showsource(const char *text, int n, textform form, unsigned char *out, int room,
                       textmode mode)
 {
-    bool plain = true;
-    for (int i = 0; i < n && plain; i++)
-        plain = text[i] >= 0x20 && text[i] < 0x7F;
-    if (plain) {
+    if (printableascii(text, n)) {
         int len = n < room ? n : room;
         memcpy(out, text, len);
         return len;

@@ -1,7 +1,6 @@
 // filetags.cpp - a file's kind and its tags, in the order players show them
 #include "filetags.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "../ape/footer.h"
@@ -11,6 +10,7 @@
 #include "../id3v2/source.h"
 #include "../mp4/boxes.h"
 #include "../ogg/stream.h"
+#include "../platform/slotpool.h"
 #include "../riff/chunks.h"
 #include "../tag/reader.h"
 #include "../tag/source.h"
@@ -185,12 +185,19 @@ void readfiletags(rawfile f, filetags &t)
     }
 }
 
+// Kept as the windows are: a tags read takes one, and most calls find one free.
+constexpr int poolsize = 4;
+static filetags kept[poolsize];
+static std::atomic<bool> taken[poolsize];
+static const slotpool pool = {reinterpret_cast<unsigned char *>(kept), taken, poolsize,
+                              sizeof(filetags)};
+
 filetags *takefiletags()
 {
-    return static_cast<filetags *>(malloc(sizeof(filetags)));
+    return static_cast<filetags *>(takeslot(pool));
 }
 
 void givefiletags(filetags *t)
 {
-    free(t);
+    giveslot(pool, t);
 }

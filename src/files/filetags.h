@@ -53,7 +53,8 @@ struct filetags {
 // positioned is unspecified.
 void readfiletags(rawfile f, filetags &t);
 
-// A filetags from the heap (some 10 KB: not a client thread's stack), or
-// NULL; givefiletags lets it go.
+// A filetags for this call (some 10 KB: not a client thread's stack), one of
+// a few kept for the calls at once, else from the heap; NULL where the heap
+// has none. givefiletags lets it go.
 filetags *takefiletags();
 void givefiletags(filetags *t);

@@ -1,6 +1,7 @@
 // frametext.cpp - a text frame's content as its encoding says
 #include "frametext.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "../tag/taginfo.h"
@@ -30,6 +31,41 @@ static bool put(textput &p, const char *b, int n)
     return true;
 }
 
+// Puts the run of ASCII characters (U+0001 to U+007F) that begins the units
+// of UTF-16 at b, at most units of them, one byte each at out. Returns how
+// many it put. Little-endian text, the form nearly every tagger writes, goes
+// four characters at a time on a little-endian machine.
+static int asciirun(const unsigned char *b, int units, bool bigendian, char *out)
+{
+    int i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // a unit past U+007F has a bit in the first mask; one of U+0000 borrows
+    // into its top bit when 1 is taken from it (a borrow out of it only
+    // follows it)
+    constexpr uint64_t high = 0xFF80FF80FF80FF80u, ones = 0x0001000100010001u,
+                       tops = 0x8000800080008000u;
+    if (!bigendian) {
+        for (; i + 4 <= units; i += 4) {
+            uint64_t w;
+            memcpy(&w, b + 2 * i, 8);
+            if ((w & high) || ((w - ones) & tops))
+                break;
+            uint32_t four = static_cast<uint32_t>((w & 0xFF) | (w >> 8 & 0xFF00) |
+                                                  (w >> 16 & 0xFF0000) | (w >> 24 & 0xFF000000));
+            memcpy(out + i, &four, 4);
+        }
+    }
+#endif
+    if (bigendian) {
+        while (i < units && b[2 * i] == 0 && b[2 * i + 1] - 1u < 0x7Fu)
+            out[i] = static_cast<char>(b[2 * i + 1]), i++;
+    } else {
+        while (i < units && b[2 * i + 1] == 0 && b[2 * i] - 1u < 0x7Fu)
+            out[i] = static_cast<char>(b[2 * i]), i++;
+    }
+    return i;
+}
+
 int v2textof(const v2text &t, bool all, char *out, int room)
 {
     const unsigned char *b = t.text, *end = t.text + t.length;
@@ -52,10 +88,10 @@ int v2textof(const v2text &t, bool all, char *out, int room)
     while (b + 1 < end) {
         // a run of ASCII letters, the common case: two bytes a letter, one put
         if (!p.pending) {
-            int hi = bigendian ? 0 : 1, i = p.n;
-            while (b + 1 < end && i < p.room && b[hi] == 0 && b[1 - hi] - 1u < 0x7Fu)
-                p.out[i++] = static_cast<char>(b[1 - hi]), b += 2;
-            p.n = i;
+            int units = static_cast<int>((end - b) / 2), room = p.room - p.n;
+            int n = asciirun(b, units < room ? units : room, bigendian, p.out + p.n);
+            p.n += n;
+            b += 2 * n;
             if (b + 1 >= end)
                 break;
         }

@@ -4,6 +4,7 @@
 // there, and goes on to clienttext.h, here, and the model in texttest.py.
 #include "clienttext.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "../platform/codepage.h"
@@ -80,6 +81,25 @@ int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
     unsigned char copy[4] = {0, 0, 0, 0};
     memcpy(copy, s, n);
     return utf8decode(copy, c);
+}
+
+bool printableascii(const char *text, int n)
+{
+    // a byte below 0x20 borrows into its top bit when 0x20 is taken from it, and
+    // one of 0x7F or more has its top bit set once 1 is added; a borrow or a carry
+    // out of a byte only follows a byte already found
+    constexpr uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, text + i, 8);
+        if (((w - 0x20 * ones) & ~w & tops) | (((w + ones) | w) & tops))
+            return false;
+    }
+    for (; i < n; i++)
+        if (static_cast<unsigned char>(text[i]) - 0x20u > 0x5Eu)
+            return false;
+    return true;
 }
 
 // Returns the length of text if it is plain ASCII, else -1.

@@ -74,6 +74,10 @@ unsigned utf16char(unsigned u, const unsigned char **b, const unsigned char *end
 // Puts c (up to U+10FFFF, no surrogate) as UTF-8 into out; returns its length.
 int utf8put(unsigned c, unsigned char *out);
 
+// True if each of the n bytes at text is printable ASCII (0x20 to 0x7E):
+// text every client shows as it is. Eight bytes at a time.
+bool printableascii(const char *text, int n);
+
 // Puts text, from a client speaking as mode says, into out as UTF-8: code
 // page text character by character, and so any byte of textutf8 text that
 // begins no valid UTF-8 sequence. At most room bytes, whole characters;

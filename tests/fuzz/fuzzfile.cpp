@@ -9,6 +9,16 @@
 #include "memfiles.h"
 #endif
 
+#ifndef TAVISK_MEMFILES
+// The replay's scratch file, removed when it ends, so that runs leave no file behind.
+static const char *scratchpath;
+
+static void removescratch()
+{
+    unlink(scratchpath);
+}
+#endif
+
 void scratchname(char *path, size_t size, const char *target)
 {
     const char *tmp = getenv("TMPDIR");
@@ -16,6 +26,9 @@ void scratchname(char *path, size_t size, const char *target)
              static_cast<int>(getpid()));
 #ifdef TAVISK_MEMFILES
     memfilesinstall();
+#else
+    scratchpath = path;
+    atexit(removescratch);
 #endif
 }
 

@@ -10,7 +10,8 @@ so that the first save of each writes it anew: in each round, a folder of FILES 
 for the DLL (winebench's batch: load, title, save) and another for the bare loop
 (winebench's bareanew: the tag read, a new file beside it, the copy in 64 KiB pieces, the
 flush, the rename), the one or the other going first in turn. Prints the milliseconds a
-file of each round, and the ratio of the DLL's time to the bare loop's.
+file of each round, of the save call alone and of the three calls, and the ratios of the
+save's time and of the three calls' to the bare loop's.
 """
 import os
 import re
@@ -33,7 +34,7 @@ def files(folder, count, data):
 
 def measure(dll, bench, rounds, count, root, data):
     """Per round, ms a file of the DLL and of the bare loop."""
-    times = {"dll": [], "bare": []}
+    times = {"dll": [], "calls": [], "bare": []}
     winedll.start()
     try:
         for r in range(rounds):
@@ -45,8 +46,13 @@ def measure(dll, bench, rounds, count, root, data):
                         if who == "dll" else ["bareanew", prefix, str(count)])
                 out = subprocess.run(["wine", bench, winedll.winpath(dll)] + args,
                                      capture_output=True, text=True).stdout
-                m = re.search(r"=(\d+)ns fails=0", out)
-                times[who].append(float(m.group(1)) / 1e6 if m else float("nan"))
+                if who == "dll":
+                    m = re.search(r"mp3set=(\d+)ns save=(\d+)ns fails=0", out)
+                    times["calls"].append(float(m.group(1)) / 1e6 if m else float("nan"))
+                    times["dll"].append(float(m.group(2)) / 1e6 if m else float("nan"))
+                else:
+                    m = re.search(r"bare=(\d+)ns fails=0", out)
+                    times["bare"].append(float(m.group(1)) / 1e6 if m else float("nan"))
                 shutil.rmtree(folder)
     finally:
         winedll.stop()
@@ -67,14 +73,16 @@ def main():
             (audio * (2_700_000 // len(audio) + 1))[:2_700_000] +
             winedll.tagblock(b"Blue in Green", b"Miles Davis", b"Kind of Blue", b"1959", b"", 3,
                              8))
-    print("| DLL | files | DLL ms a file (rounds) | bare loop ms a file | DLL / bare |")
-    print("|---|---|---|---|---|")
+    print("| DLL | files | save ms a file (rounds) | bare loop ms a file | save / bare "
+          "| load, title and save / bare |")
+    print("|---|---|---|---|---|---|")
     for dll, bench in pairs:
         t = measure(dll, bench, rounds, count, root, data)
-        ratios = [a / b for a, b in zip(t["dll"], t["bare"])]
-        print("| %s | %d x %d | %s | %s | %.2fx |" % (
+        # a round where a loop failed (nan) has no ratio
+        ratio = lambda k: statistics.median(a / b for a, b in zip(t[k], t["bare"]) if a == a and b == b)
+        print("| %s | %d x %d | %s | %s | %.2fx | %.2fx |" % (
             os.path.basename(dll), rounds, count, " ".join("%.2f" % x for x in t["dll"]),
-            " ".join("%.2f" % x for x in t["bare"]), statistics.median(ratios)))
+            " ".join("%.2f" % x for x in t["bare"]), ratio("dll"), ratio("calls")))
     shutil.rmtree(root, ignore_errors=True)
 
 

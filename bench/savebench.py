@@ -128,7 +128,7 @@ def winebatch(dll, bench, folder, title):
     finally:
         winedll.stop()
     import re
-    m = re.search(r"^batch n=\d+ mp3set=(\d+)ns fails=0", out, re.M)
+    m = re.search(r"^batch n=\d+ mp3set=(\d+)ns save=\d+ns fails=0", out, re.M)
     return float(m.group(1)) if m else None
 
 

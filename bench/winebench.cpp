@@ -185,13 +185,14 @@ void bench(const char *what, const char *command, void *fn, bool read, int count
 
 // Saves PREFIX0.mp3 to PREFIX<N-1>.mp3 once each with title, each after a
 // load of it, so that the title alone goes to the ID3v2 tag; prints the ns
-// of the three calls a file.
+// of the three calls a file, and of the save alone.
 int batch(void *fn, const char *prefix, int count, const char *title)
 {
-    LARGE_INTEGER freq, t0, t1;
+    LARGE_INTEGER freq, t0, t1, s0, s1;
     QueryPerformanceFrequency(&freq);
     char line[MAX_PATH + 900];
     int fails = 0;
+    long long saves = 0;
     QueryPerformanceCounter(&t0);
     for (int i = 0; i < count; i++) {
         snprintf(line, sizeof line, "load %s%05d.mp3", prefix, i);
@@ -199,12 +200,16 @@ int batch(void *fn, const char *prefix, int count, const char *title)
         snprintf(line, sizeof line, "title %s", title);
         runcall(buffer, false, fn, line, static_cast<int>(strlen(line)));
         snprintf(line, sizeof line, "save %s%05d.mp3", prefix, i);
+        QueryPerformanceCounter(&s0);
         fails += !runcall(buffer, false, fn, line, static_cast<int>(strlen(line))).ok() ||
                  !answered(false);
+        QueryPerformanceCounter(&s1);
+        saves += s1.QuadPart - s0.QuadPart;
     }
     QueryPerformanceCounter(&t1);
-    printf("batch n=%d mp3set=%.0fns fails=%d\n", count,
-           double(t1.QuadPart - t0.QuadPart) * 1e9 / freq.QuadPart / count, fails);
+    printf("batch n=%d mp3set=%.0fns save=%.0fns fails=%d\n", count,
+           double(t1.QuadPart - t0.QuadPart) * 1e9 / freq.QuadPart / count,
+           double(saves) * 1e9 / freq.QuadPart / count, fails);
     return 0;
 }
 

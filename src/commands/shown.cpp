@@ -61,15 +61,11 @@ static bool plainutf8(const unsigned char *s, const unsigned char *end)
 
 // Shows the n bytes of source text at text, in form, as the client reads
 // them, controls as spaces, into out: at most room bytes of whole
-// characters. Returns their length.
+// characters. Returns their length. (Printable ASCII is shown as it is,
+// and never comes here.)
 static int showsource(const char *text, int n, textform form, unsigned char *out, int room,
                       textmode mode)
 {
-    if (printableascii(text, n)) {
-        int len = n < room ? n : room;
-        memcpy(out, text, len);
-        return len;
-    }
     int len = 0;
     if (form == formcodepage) {
         // as the bytes of an ID3v1 field: the code page, or UTF-8 where they are
@@ -166,18 +162,24 @@ void showfields(const fieldsource *sources, int count, textmode mode, shownfile 
         names += n;
     }
     *names = 0;
+    static_assert(sourcetextmax <= shownroom, "a source's text fits the field as it is");
     char text[sourcetextmax];
     for (int k = 0; k < fieldcount; k++) {
         shownfield &f = out.fields[k];
         f.from = shownnone;
         f.length = 0;
         for (int i = 0; i < count && f.from == shownnone; i++) {
+            // the source's text goes straight into the field: printable ASCII,
+            // the common case, is shown as it is, and only the rest is converted
             textform form = formutf8;
-            int n = sources[i].text(sources[i].tag, k, text, sourcetextmax, &form);
-            if (n <= 0)
+            int shown = sources[i].text(sources[i].tag, k, f.text, sourcetextmax, &form);
+            if (shown <= 0)
                 continue;
-            int shown = showsource(text, n, form, reinterpret_cast<unsigned char *>(f.text),
+            if (!printableascii(f.text, shown)) {
+                memcpy(text, f.text, shown);
+                shown = showsource(text, shown, form, reinterpret_cast<unsigned char *>(f.text),
                                    shownroom, mode);
+            }
             if (showsvalue(k, f.text, shown)) {
                 f.from = i;
                 f.length = shown;

@@ -11,7 +11,8 @@
 namespace
 {
 
-// The reading of UTF-8 text, its characters marked rare where rares says 'r'.
+// The reading of UTF-8 text, its characters marked rare where rares says 'r',
+// the code page's own where it says 'o'.
 textreading readingof(const std::string &text, const std::string &rares = "")
 {
     textreading r;
@@ -21,7 +22,9 @@ textreading readingof(const std::string &text, const std::string &rares = "")
     while (s < end && r.count < readingmax) {
         unsigned c;
         s += utf8next(s, end, &c);
-        r.rare[r.count] = static_cast<size_t>(r.count) < rares.size() && rares[r.count] == 'r';
+        char mark = static_cast<size_t>(r.count) < rares.size() ? rares[r.count] : 0;
+        r.rare[r.count] = mark == 'r';
+        r.own[r.count] = mark == 'o';
         r.code[r.count++] = c;
     }
     return r;
@@ -47,6 +50,9 @@ TEST(judge, eachrulecountswhatitnames)
         {"\xe8\xaf\x9c\xe8\xaf\x9c", "rr", 2, 0, 0, 0, 0, 0},
         {"\xe8\x84\x95", "r", 0, 0, 0, 0, 0, 0},
         {"\xe1\x9a\x80", "", 1, 0, 0, 0, 0, 0}, // Ogham, what UTF-8 reads Thai as
+        // a spacing modifier: odd, but where the code page holds it (the ˆ of 1252)
+        {"\xcb\x86", "", 1, 0, 0, 0, 0, 0},
+        {"\xcb\x86", "o", 0, 0, 0, 0, 0, 0},
         // code points of no character: a noncharacter, a hanzi Unicode has not
         // assigned (plane 2's end), a code point of plane 10 (949's bytes as UTF-8)
         {"\xef\xb7\x90", "", 1, 0, 0, 0, 0, 0},

@@ -17,7 +17,9 @@ fi
 if [ "${1:-}" = text ]; then
   packages+=(wfrench wngerman hunspell-ru wukrainian mecab-ipadic friso-dict opencc hunspell-ko
              hunspell-pl hunspell-cs hunspell-sk hunspell-el hunspell-tr hunspell-lt hunspell-lv
-             hunspell-th hunspell-he hunspell-ar hunspell-vi)
+             hunspell-th hunspell-he hunspell-ar hunspell-vi
+             wbulgarian wpolish wspanish witalian wportuguese fortunes-ru fortunes-zh
+             aspell aspell-el aspell-he aspell-ar aspell-hu)
 fi
 
 missing=()

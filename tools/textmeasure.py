@@ -120,6 +120,70 @@ def dictionary(name, encoding="utf-8"):
             for l in lines("/usr/share/hunspell/%s.dic" % name, encoding)[1:]]
 
 
+def aspell(name):
+    """The words of an aspell dictionary, which the hunspell ones do not share."""
+    if not shutil.which("aspell"):
+        print("no aspell: the %s list is left out" % name, file=sys.stderr)
+        return []
+    out = subprocess.run(["aspell", "-d", name, "dump", "master"], capture_output=True)
+    if out.returncode:
+        print("no aspell dictionary %s: its list is left out" % name, file=sys.stderr)
+        return []
+    return [unicodedata.normalize("NFC", l.split("/")[0])
+            for l in out.stdout.decode("utf-8", "ignore").splitlines() if l.strip()]
+
+
+def fortunes(folder):
+    """The words of the fortune files in folder (text written to be read, not a
+    dictionary's stems): their sentences, not their attributions."""
+    if not os.path.isdir(folder):
+        print("no %s: its list is left out" % folder, file=sys.stderr)
+        return []
+    words = []
+    for name in sorted(os.listdir(folder)):
+        if name.endswith((".dat", ".u8")):
+            continue
+        for l in lines(os.path.join(folder, name)):
+            if l != "%" and not l.startswith("--"):
+                words += re.findall(r"\w+", l)
+    return words
+
+
+def hanziruns(paths):
+    """Chinese text cut into runs of two to four hanzi, the length of a title: the fortune
+    files' sentences and the Tang and Song poems' lines."""
+    out = []
+    for path in paths:
+        for l in lines(path):
+            for run in re.findall(r"[\u4e00-\u9fff]+", l):
+                out += [run[i:i + 4] for i in range(0, len(run) - 1, 4) if len(run[i:i + 4]) >= 2]
+    return out
+
+
+def ownchars(codepage):
+    """Every character past ASCII that the code page's bytes stand for, by Python's codec
+    (wine's own tables decide what the code page holds): letters, signs and all."""
+    out = set()
+    for lead in range(0x80, 0x100):
+        for b in ([bytes([lead])] + [bytes([lead, t]) for t in range(0x40, 0x100)]):
+            try:
+                text = b.decode(codepage)
+            except UnicodeDecodeError:
+                continue
+            if len(text) == 1 and unicodedata.category(text)[0] in "LNPS":
+                out.add(text)
+    return sorted(out)
+
+
+def charsalone(codepage):
+    """Single characters of the code page, and titles of two of them, as short titles
+    are: drawn at random, the same each run."""
+    chars = ownchars(codepage)
+    r = random.Random(codepage + " characters")
+    alone = r.sample(chars, min(SAMPLES, len(chars)))
+    return alone + ["".join(r.sample(chars, 2)) for _ in range(SAMPLES)]
+
+
 def capitals(words):
     return [w.upper() for w in words]
 
@@ -257,7 +321,7 @@ def measure(texts, forms, runner, workdir, codepage, worse, unread):
             else:
                 worse.append((t, whose))
     shares = [100.0 * c / n if n else None for c, n in zip(counts, totals)]
-    return shares, len(cases)
+    return shares, len(cases), counts, totals
 
 
 class winerunner:
@@ -321,34 +385,49 @@ def main():
               ("Arabic as UTF-8", ar, " "),
               ("Vietnamese as UTF-8", vi, " "),
               ("French decomposed (NFD)", [unicodedata.normalize("NFD", w) for w in fr], " ")]
-    plan = [("cp1252", "C.UTF-8", [latin, ("German", german(), " ")]),
+    # lists the rules were not made on: Debian's other word lists, aspell's dictionaries,
+    # the fortune files' text, the Tang and Song poems
+    zhtext = hanziruns(["/usr/share/games/fortunes/%s" % n for n in ("chinese", "tang300",
+                                                                     "song100")])
+    plan = [("cp1252", "C.UTF-8", [latin, ("German", german(), " "),
+                                   ("Spanish", lines("/usr/share/dict/spanish"), " "),
+                                   ("Italian", lines("/usr/share/dict/italian"), " "),
+                                   ("Portuguese", lines("/usr/share/dict/portuguese"), " ")]),
             ("cp1250", "pl_PL.UTF-8", [("Polish", pl, " "), ("Polish in capitals", capitals(pl), " "),
                                        ("Czech", cs, " "), ("Czech in capitals", capitals(cs), " "),
-                                       ("Slovak", sk, " "), ("Slovak in capitals", capitals(sk), " ")]),
+                                       ("Slovak", sk, " "), ("Slovak in capitals", capitals(sk), " "),
+                                       ("Polish, wpolish", lines("/usr/share/dict/polish"), " "),
+                                       ("Hungarian, aspell", aspell("hu"), " ")]),
             ("cp1251", "ru_RU.UTF-8", [("Russian", ru, " "), ("Ukrainian", uk, " "),
                                        ("Ukrainian in capitals", capitals(uk), " "),
-                                       ("Ukrainian and French", mixed(fr, uk), None)]),
-            ("cp1253", "el_GR.UTF-8", [("Greek", el, " "), ("Greek in capitals", capitals(el), " ")]),
+                                       ("Ukrainian and French", mixed(fr, uk), None),
+                                       ("Bulgarian", lines("/usr/share/dict/bulgarian"), " "),
+                                       ("Russian fortunes", fortunes("/usr/share/games/fortunes/ru"),
+                                        " ")]),
+            ("cp1253", "el_GR.UTF-8", [("Greek", el, " "), ("Greek in capitals", capitals(el), " "),
+                                       ("Greek, aspell", aspell("el"), " ")]),
             ("cp1254", "tr_TR.UTF-8", [("Turkish", tr, " ")]),
             ("cp1257", "lt_LT.UTF-8", [("Lithuanian", lt, " "), ("Latvian", lv, " ")]),
             ("cp874", "th_TH.UTF-8", [("Thai", th, "")]),
-            ("cp1255", "he_IL.UTF-8", [("Hebrew", he, " ")]),
-            ("cp1256", "ar_SA.UTF-8", [("Arabic", ar, " ")]),
+            ("cp1255", "he_IL.UTF-8", [("Hebrew", he, " "), ("Hebrew, aspell", aspell("he"), " ")]),
+            ("cp1256", "ar_SA.UTF-8", [("Arabic", ar, " "), ("Arabic, aspell", aspell("ar"), " ")]),
             ("cp1258", "vi_VN.UTF-8", [("Vietnamese", vi1258, " ")]),
             ("cp932", "ja_JP.UTF-8", [("Japanese", japanese(), ""),
                                       ("Half-width katakana", halfwidth(), ""), latin] + others),
             ("cp936", "zh_CN.UTF-8", [("Chinese, simplified", zh, ""), latin] + others + [
                 ("Chinese characters", chars, None), ("Chinese mixed with Latin", mixedzh, None),
-                ("Chinese place names", places, None)]),
+                ("Chinese place names", places, None),
+                ("Chinese fortunes and poems", zhtext, None)]),
             ("cp950", "zh_TW.UTF-8", [("Chinese, traditional", None, ""), latin] + others + [
                 ("Chinese characters, traditional", traditional(chars), None),
                 ("Chinese mixed with Latin, traditional", traditional(mixedzh), None),
-                ("Chinese place names, traditional", traditional(places), None)]),
+                ("Chinese place names, traditional", traditional(places), None),
+                ("Chinese fortunes and poems, traditional", traditional(zhtext), None)]),
             ("cp949", "ko_KR.UTF-8", [("Korean", korean(), " "), latin] + others)]
     only = os.environ.get("TAVISK_TEXT_ONLY")
     if only:
         plan = [p for p in plan if p[0] in only.split(",")]
-    rows, worse, unread = [], [], []
+    rows, worse, unread, sums = [], [], [], {}
     winedll.start()
     work = tempfile.mkdtemp(prefix="tavisk-text-")
     try:
@@ -356,16 +435,19 @@ def main():
             # the short and mixed titles of the code page's own languages
             mine = [w for name, words, joiner in languages[:2]
                     if words is not None and not name.endswith("UTF-8") for w in words]
-            languages = languages + [("Short and mixed titles", shorttitles(mine, codepage), None)]
+            languages = languages + [("Short and mixed titles", shorttitles(mine, codepage), None),
+                                     ("The code page's characters, one and two", None, None)]
             for name, words, joiner in languages:
                 # joiner None: the texts are titles already
                 if name == "Short and mixed titles":
                     texts = words
+                elif name.startswith("The code page's characters"):
+                    texts = charsalone(codepage)
                 elif joiner is None:
                     texts = random.Random(name).sample(words, min(len(words), 4 * SAMPLES))
                 else:
                     texts = titles(words if words is not None else zh, joiner, name)
-                if words is None:
+                if words is None and joiner is not None:
                     texts = traditional(texts)
                 runners = [("wine", winerunner(lcall))]
                 if corecli and codepage == "cp1252":
@@ -374,10 +456,14 @@ def main():
                     d = tempfile.mkdtemp(dir=work)
                     if not texts:
                         continue
-                    shares, n = measure(texts, runner.forms(texts), runner, d, codepage, worse,
-                                        unread)
+                    shares, n, counts, totals = measure(texts, runner.forms(texts), runner, d,
+                                                        codepage, worse, unread)
                     shutil.rmtree(d)
                     rows.append((codepage, name, where, n, shares))
+                    c, t = sums.setdefault((codepage, where), ([0] * 5, [0] * 5))
+                    for i in range(5):
+                        c[i] += counts[i]
+                        t[i] += totals[i]
                     print("%s %s %s: %d texts %s" % (codepage, name, where, n, " ".join(
                         "-" if x is None else "%.1f" % x for x in shares)), file=sys.stderr)
     finally:
@@ -396,6 +482,16 @@ def main():
     for codepage, name, where, n, s in rows:
         print("| %s | %s | %s | %d | %s |" % (codepage[2:], name, where, n, " | ".join(
             "n/a" if x is None else "%.1f%%" % x for x in s)))
+    print()
+    # each code page over all its lists: own writes over every text measured (each fits the
+    # field in one form at least), and the fields 1.2.0 showed right
+    print("| code page | run | texts | sent by a 7.x client, read back as sent | fields 1.2.0 "
+          "showed right | of them shown right now |")
+    print("|---|---|---:|---:|---:|---:|")
+    for (codepage, where), (c, t) in sums.items():
+        print("| %s | %s | %d | %.1f%% | %d | %s |" % (
+            codepage[2:], where, t[2], 100.0 * c[2] / t[2] if t[2] else 0, t[4],
+            "%.1f%%" % (100.0 * c[4] / t[4]) if t[4] else "n/a"))
     print()
     print("A form holds it whole, but it does not read back: %s" % (
         ", ".join("`%s`" % t for t in sorted(set(unread))) or "none"))

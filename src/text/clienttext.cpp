@@ -303,7 +303,9 @@ static void utf8reading(const unsigned char *field, textreading &r)
     unsigned c;
     while (*field && r.count < readingmax) {
         field += utf8decode(field, &c);
+        unsigned char form[2];
         r.rare[r.count] = false;
+        r.own[r.count] = c >= 0x2B0 && c <= 0x2FF && cpfromunicode(c, form) == 1;
         r.code[r.count++] = c;
     }
 }
@@ -317,6 +319,7 @@ static void codepagereading(const unsigned char *field, textreading &r)
         // a lead byte the field ends on is a character cut short: rare too
         r.rare[r.count] = (size == 2 && !cpcommon(field)) ||
                           (*field >= 0x80 && !field[1] && cpcharsize(*field) == 2);
+        r.own[r.count] = false;
         r.code[r.count++] = *field < 0x80 ? *field : cptounicode(field, size);
         field += size;
     }

@@ -241,6 +241,10 @@ static void classify(const textreading &r, classified &c)
     bool inword = false;
     for (int i = 0; i < r.count; i++) {
         charclass k = classof(r.code[i]);
+        // an odd character that the code page holds as a sign of its own (a
+        // spacing modifier: the ˆ of 1252) is what its users type
+        if (r.own[i] && k == clodd)
+            k = clneutral;
         c.cls[i] = k;
         bool mark = !isletter(k) && k != clneutral && k != clodd;
         bool joins =

@@ -148,10 +148,11 @@ def casing(c):
     return 1 if c.isupper() else -1 if c.islower() else 0
 
 
-def judge(chars, rares):
-    """What counts against a reading by each rule of TEXT.md: its odd characters and
-    strayed marks; its script switches, capitals inside words and symbols between
-    letters; and its letters of an alphabet in words of two or more of them."""
+def judge(chars, rares, own=None):
+    """What counts against a reading by each rule of TEXT.md: its odd characters (but a
+    spacing modifier the code page holds, where own says so) and strayed marks; its
+    script switches, capitals inside words and symbols between letters; and its letters
+    of an alphabet in words of two or more of them."""
     # rare two-byte characters count but in a field of one character
     oddity = sum(rares) if len(chars) > 1 else 0
     words = 0
@@ -176,7 +177,7 @@ def judge(chars, rares):
             if word:
                 word.append(c)
             continue
-        oddity += kind == "odd"
+        oddity += kind == "odd" and not (own and own[i])
         if c in "'-\u2019\xb7\u30fb" and word and i + 1 < len(chars) and \
                 charkind(chars[i + 1])[0] == "letter":
             continue
@@ -261,7 +262,9 @@ def shown(field, codepage, forms):
     if text.isascii():
         return field
     cchars, rares = cpchars(field, codepage, forms)
-    (du, iu, wu), (dc, ic, wc) = judge(list(text), [False] * len(text)), judge(cchars, rares)
+    # a spacing modifier that the code page holds as one byte of its own
+    own = [0x2B0 <= ord(c) <= 0x2FF and len(forms.get(c) or b"") == 1 for c in text]
+    (du, iu, wu), (dc, ic, wc) = judge(list(text), [False] * len(text), own), judge(cchars, rares)
     if codepage not in DOUBLEBYTE:
         return field if du <= dc else "".join(cchars).encode("utf-8")
     if iu != ic:
@@ -483,6 +486,11 @@ class texttest(winedll.scratchcase):
             ("ja_JP.UTF-8", "cp932", "│2303│查".encode(), "│2303│查"),
             # a hangul syllable inside a Polish word is no reading of it
             ("pl_PL.UTF-8", "cp1250", "ciemiężąc".encode("cp1250"), "ciemiężąc"),
+            # a spacing modifier the code page holds, as UTF-8: its users' sign, not the
+            # two letters of its bytes ("Ë†" in 1252)
+            ("C.UTF-8", "cp1252", "ˆ".encode(), "ˆ"),
+            ("pl_PL.UTF-8", "cp1250", "˝".encode(), "˝"),
+            ("lt_LT.UTF-8", "cp1257", "Ė˙".encode(), "Ė˙"),
             # and what read right before still does: short and mixed titles above all,
             # which no rule may take for less than a title
             ("C.UTF-8", "cp1252", "Café".encode(), "Café"),

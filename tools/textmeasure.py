@@ -37,7 +37,7 @@ import winedll
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "wine"))
-from texttest import beforejudge, decode  # noqa: E402  the rules as TEXT.md states them
+from texttest import beforejudge, common, decode, madeofownwords, ownwordsof  # noqa: E402
 
 SAMPLES = int(os.environ.get("TAVISK_TEXT_SAMPLES", "400"))
 
@@ -176,12 +176,24 @@ def ownchars(codepage):
 
 
 def charsalone(codepage):
-    """Single characters of the code page, and titles of two of them, as short titles
-    are: drawn at random, the same each run."""
+    """Single characters of the code page, and titles of two of its letters of one script
+    (a word of two letters, as short titles are; of a two-byte code page, letters of its
+    everyday set): drawn at random, the same each run."""
     chars = ownchars(codepage)
     r = random.Random(codepage + " characters")
     alone = r.sample(chars, min(SAMPLES, len(chars)))
-    return alone + ["".join(r.sample(chars, 2)) for _ in range(SAMPLES)]
+
+    def everyday(ch):
+        b = ch.encode(codepage)
+        return len(b) == 1 or common(b, codepage)
+    # a word is of one script: two hangul or two hanja, two Greek letters
+    scripts = {}
+    for ch in chars:
+        if unicodedata.category(ch)[0] == "L" and everyday(ch):
+            scripts.setdefault(unicodedata.name(ch, "?").split(" ")[0], []).append(ch)
+    pairs = [ls for ls in scripts.values() if len(ls) >= 2]
+    weights = [len(ls) for ls in pairs]
+    return alone + ["".join(r.sample(r.choices(pairs, weights)[0], 2)) for _ in range(SAMPLES)]
 
 
 def capitals(words):
@@ -262,7 +274,8 @@ def measure(texts, forms, runner, workdir, codepage, worse, unread):
     row applies) and the count. A text the code page cannot hold counts for the UTF-8
     tagger's field and for a 7.x client's write (stored as UTF-8), not for the other two.
     The fifth share is of the fields 1.2.0 showed right that show right now; each that
-    does not goes into worse, as (text, whose field); each text a form holds whole that
+    does not goes into worse, as (code page, text, whose field, and whether the field is
+    made of the code page's own words, which win a tie by the rule); each text a form holds whole that
     does not read back whole after mp3set, into unread."""
     cases = []
     for t in texts:
@@ -319,7 +332,8 @@ def measure(texts, forms, runner, workdir, codepage, worse, unread):
             if reply.fields()[0] == want:
                 counts[4] += 1
             else:
-                worse.append((t, whose))
+                worse.append((codepage, t, whose,
+                              madeofownwords(field, ownwordsof(codepage))))
     shares = [100.0 * c / n if n else None for c, n in zip(counts, totals)]
     return shares, len(cases), counts, totals
 
@@ -470,11 +484,14 @@ def main():
         winedll.stop()
         shutil.rmtree(work, ignore_errors=True)
     if check:
-        for t, whose in sorted(set(worse)):
-            print("shown right by 1.2.0 and not now: %r (%s)" % (t, whose))
+        for cp, t, whose, own in sorted(set(worse)):
+            print("shown right by 1.2.0 and not now%s: %s %r (%s)" % (
+                ", its bytes the code page's own words" if own else "", cp, t, whose))
         for t in sorted(set(unread)):
             print("a form holds it whole, but it does not read back: %r" % t)
-        sys.exit(1 if worse or unread else 0)
+        # the fields made of the code page's own words read so by the rule (TEXT.md lists
+        # them); any other is a regression
+        sys.exit(1 if any(not w[3] for w in worse) or unread else 0)
     print("| code page | texts | run | count | Windows tagger's field shown right | UTF-8 "
           "tagger's field shown right | sent by a 7.x client, read back as sent | stored "
           "in the code page | no worse than 1.2.0 |")
@@ -497,7 +514,12 @@ def main():
         ", ".join("`%s`" % t for t in sorted(set(unread))) or "none"))
     print()
     print("Shown right by 1.2.0 and not now: %s" % (
-        ", ".join("`%s` (%s)" % w for w in sorted(set(worse))) or "none"))
+        ", ".join("`%s` (%s, %s)" % (w[1], w[0][2:], w[2]) for w in sorted(set(worse))
+                  if not w[3]) or "none"))
+    print()
+    print("Shown right by 1.2.0 and now read as the code page's own words, by the rule: %s" % (
+        ", ".join("`%s` (%s, %s)" % (w[1], w[0][2:], w[2]) for w in sorted(set(worse))
+                  if w[3]) or "none"))
 
 
 if __name__ == "__main__":

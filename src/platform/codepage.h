@@ -6,6 +6,9 @@
 // and the fuzzers run the same rules as the DLL.
 #pragma once
 
+// The code page's number (1252, 932, ...).
+int cpnumber();
+
 // True if the code page has two-byte characters (932, 936, 949, 950).
 bool cpdoublebyte();
 

@@ -11,6 +11,11 @@ static const unsigned short high[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+int cpnumber()
+{
+    return 1252;
+}
+
 bool cpdoublebyte()
 {
     return false;

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+int cpnumber()
+{
+    return static_cast<int>(GetACP());
+}
+
 bool cpdoublebyte()
 {
     CPINFO info;

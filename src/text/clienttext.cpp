@@ -9,6 +9,7 @@
 
 #include "../platform/codepage.h"
 #include "graphemes.h"
+#include "ownwords.h"
 #include "plausible.h"
 
 // Decodes the UTF-8 sequence at s into *c. Returns its length (1 to 4), or
@@ -305,7 +306,7 @@ static void utf8reading(const unsigned char *field, textreading &r)
         field += utf8decode(field, &c);
         unsigned char form[2];
         r.rare[r.count] = false;
-        r.own[r.count] = c >= 0x2B0 && c <= 0x2FF && cpfromunicode(c, form) == 1;
+        r.own[r.count] = c >= 0x80 && c <= 0xFFFF && cpfromunicode(c, form) > 0;
         r.code[r.count++] = c;
     }
 }
@@ -349,11 +350,19 @@ static bool readasutf8(const unsigned char *field)
     textverdict vu = judgetext(u), vc = judgetext(c);
     // one hangul or hanzi alone inside a Latin word, which no language
     // writes ("ciemi꿹c": 1250's "ężą" read as UTF-8), counts in every code page
-    if (!cpdoublebyte())
-        return textoddity(vu) + vu.ideographinside <= textoddity(vc) + vc.ideographinside;
+    // where the evidence is even, a field made of words of the code page's
+    // own languages is theirs ("Её" in 1251, not UTF-8's "Ÿ")
+    if (!cpdoublebyte()) {
+        int oddu = textoddity(vu) + vu.ideographinside, oddc = textoddity(vc) + vc.ideographinside;
+        if (oddu == oddc && madeofownwords(field))
+            return false;
+        return oddu <= oddc;
+    }
     int against = textimplausibility(vu), againstcp = textimplausibility(vc);
     if (against != againstcp)
         return against < againstcp;
+    if (madeofownwords(field))
+        return false;
     if (vu.wordletters != vc.wordletters)
         return vu.wordletters > vc.wordletters;
     return !readascodepage(field);

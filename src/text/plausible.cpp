@@ -241,8 +241,8 @@ static void classify(const textreading &r, classified &c)
     bool inword = false;
     for (int i = 0; i < r.count; i++) {
         charclass k = classof(r.code[i]);
-        // an odd character that the code page holds as a sign of its own (a
-        // spacing modifier: the ˆ of 1252) is what its users type
+        // an odd character that the code page holds (a spacing modifier: the
+        // ˆ of 1252; the box drawing of 932) is what its users type
         if (r.own[i] && k == clodd)
             k = clneutral;
         c.cls[i] = k;

@@ -9,9 +9,10 @@
 
 // One reading of a field: its characters, and for each whether it came from
 // a two-byte character outside the code page's everyday set (see cpcommon),
-// or a lead byte the field ends on (rare); and whether it is a spacing
-// modifier the code page holds as a character of its own (own: the ˆ and ˜
-// of 1252, the ˇ ˘ ˛ ˙ ˝ of 1250), which its users type as a sign.
+// or a lead byte the field ends on (rare); and whether it is a character
+// the code page holds (own: the ˆ and ˜ of 1252, the ˇ ˘ ˛ ˙ ˝ of 1250,
+// the ΄ ΅ of 1253, the box drawing of 932), which its users type, so
+// that it is no odd character there.
 constexpr int readingmax = 64;
 struct textreading {
     unsigned code[readingmax];

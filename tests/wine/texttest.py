@@ -7,6 +7,7 @@ TEXT.md, the statement of the rules, and is written from it, not from the C++.
 """
 import contextlib
 import os
+import re
 import unicodedata
 import unittest
 
@@ -249,7 +250,28 @@ def cpchars(field, codepage, forms):
     return chars, rares
 
 
-def shown(field, codepage, forms):
+_ownwords = {}
+
+
+def ownwordsof(codepage):
+    """The code page's own words that win a tie (src/text/ownwordtable.cpp)."""
+    if not _ownwords:
+        import sys
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                        "tools"))
+        import ownwords
+        _ownwords.update(ownwords.load())
+    return _ownwords.get(codepage, set())
+
+
+def madeofownwords(field, words):
+    """True if each word of the field that holds a byte past ASCII (a run of such bytes
+    and ASCII letters) is one of words, and one does."""
+    runs = [r for r in re.findall(rb"[A-Za-z\x80-\xff]+", field) if max(r) >= 0x80]
+    return bool(runs) and all(r in words for r in runs)
+
+
+def shown(field, codepage, forms, ownwords=None):
     """The field as a UTF-8 client gets it back (TEXT.md): a field that is not valid UTF-8
     from the code page; a valid one, in a one-byte code page, as UTF-8 unless its UTF-8
     reading has more odd characters and strayed marks; in a code page of two-byte
@@ -262,13 +284,18 @@ def shown(field, codepage, forms):
     if text.isascii():
         return field
     cchars, rares = cpchars(field, codepage, forms)
-    # a spacing modifier that the code page holds as one byte of its own
-    own = [0x2B0 <= ord(c) <= 0x2FF and len(forms.get(c) or b"") == 1 for c in text]
+    # a character the code page holds is none of the odd ones there
+    own = [c >= "\x80" and bool(forms.get(c)) for c in text]
     (du, iu, wu), (dc, ic, wc) = judge(list(text), [False] * len(text), own), judge(cchars, rares)
+    words = ownwordsof(codepage) if ownwords is None else ownwords
     if codepage not in DOUBLEBYTE:
+        if du == dc and madeofownwords(field, words):
+            return "".join(cchars).encode("utf-8")
         return field if du <= dc else "".join(cchars).encode("utf-8")
     if iu != ic:
         return field if iu < ic else "".join(cchars).encode("utf-8")
+    if madeofownwords(field, words):
+        return "".join(cchars).encode("utf-8")
     if wu != wc:
         return field if wu > wc else "".join(cchars).encode("utf-8")
     if beforejudge(field, codepage, forms) == "utf8":
@@ -521,15 +548,22 @@ class texttest(winedll.scratchcase):
                 got, = replies(run(["mp3read " + winpath(mp3)], env=env(lcall)))
                 self.assertEqual(want.encode(), got.fields()[0])
 
-    def test_ambiguouspairsgoasbefore(self):
-        # bytes that are a title either way: the reading 1.2.0 gave stays, for a letter or
-        # a sign alone is a title in any code page (TEXT.md names each pair)
-        cases = [("ru_RU.UTF-8", "Её".encode("cp1251"), "Ÿ"),
-                 ("ja_JP.UTF-8", "ﾐｽ".encode("cp932"), "н"),
-                 ("ja_JP.UTF-8", "ﾖｾ".encode("cp932"), "־"),
+    def test_ambiguouspairsgotheownwords(self):
+        # bytes that are a title either way, the evidence even: words of the code page's
+        # own languages are read so (TEXT.md), and the rest as 1.2.0 read them, for a
+        # letter or a sign alone is a title in any code page
+        cases = [("ru_RU.UTF-8", "Её".encode("cp1251"), "Её"),
+                 ("ru_RU.UTF-8", "Гі".encode("cp1251"), "Гі"),
+                 ("ru_RU.UTF-8", "ВІ".encode("cp1251"), "²"),
+                 ("ja_JP.UTF-8", "ﾐｽ".encode("cp932"), "ﾐｽ"),
+                 ("th_TH.UTF-8", "ลง".encode("cp874"), "ลง"),
+                 ("th_TH.UTF-8", "รบ 2".encode("cp874"), "รบ 2"),
+                 ("th_TH.UTF-8", "ยฉ".encode("cp874"), "©"),
+                 ("zh_CN.UTF-8", "泄泻".encode("cp936"), "泄泻"),
+                 ("zh_CN.UTF-8", "Привет".encode(), "Привет"),
+                 ("pl_PL.UTF-8", "ZMYKNÚŤ".encode("cp1250"), "ZMYKNÚŤ"),
                  ("zh_TW.UTF-8", "lo í".encode(), "lo 穩"),
                  ("zh_CN.UTF-8", "©".encode(), "漏"),
-                 ("th_TH.UTF-8", "รบ".encode("cp874"), "ú"),
                  ("zh_CN.UTF-8", "ي".encode(), "賷")]
         for lcall, field, want in cases:
             with self.subTest(field=field, lcall=lcall):

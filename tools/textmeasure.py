@@ -40,6 +40,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from texttest import beforejudge, common, decode, madeofownwords, ownwordsof  # noqa: E402
 
 SAMPLES = int(os.environ.get("TAVISK_TEXT_SAMPLES", "400"))
+# each field shown otherwise than written: (code page, whose, its bytes, meant, shown)
+MISSES = []
 
 # Signs that titles hold alone or beside a word, and letters of the alphabets UTF-8
 # taggers write whatever the code page
@@ -309,12 +311,14 @@ def measure(texts, forms, runner, workdir, codepage, worse, unread):
         totals = [totals[0] + held, totals[1] + 1, totals[2] + 1, totals[3] + held, totals[4]]
         counts[0] += held and ra.fields()[0] == want
         counts[1] += rb.fields()[0] == want
-        if os.environ.get("TAVISK_TEXT_SHOW"):
-            for right, whose, r in ((not held or ra.fields()[0] == want, "Windows", ra),
-                                    (rb.fields()[0] == want, "UTF-8", rb)):
-                if not right:
-                    print("%s field of %r shown %r" % (whose, t, r.fields()[0].decode(
-                        "utf-8", "replace")), file=sys.stderr)
+        for right, whose, r, field in ((not held or ra.fields()[0] == want, "Windows", ra, cp),
+                                       (rb.fields()[0] == want, "UTF-8", rb, want)):
+            if right:
+                continue
+            shown = r.fields()[0].decode("utf-8", "replace")
+            MISSES.append((codepage, whose, field, t, shown))
+            if os.environ.get("TAVISK_TEXT_SHOW"):
+                print("%s field of %r shown %r" % (whose, t, shown), file=sys.stderr)
         back = kept.data == want and done.data == b"S:DONE" and rc.fields()[0] == want
         counts[2] += back
         # a form holds it whole where one of the taggers' fields shows right
@@ -520,6 +524,15 @@ def main():
     print("Shown right by 1.2.0 and now read as the code page's own words, by the rule: %s" % (
         ", ".join("`%s` (%s, %s)" % (w[1], w[0][2:], w[2]) for w in sorted(set(worse))
                   if w[3]) or "none"))
+    print()
+    print("Every field shown otherwise than it was written, by code page: whose field, its "
+          "bytes, the text meant and the text shown.")
+    for codepage in dict.fromkeys(m[0] for m in MISSES):
+        misses = sorted({m[1:] for m in MISSES if m[0] == codepage}, key=lambda m: (m[0], m[1]))
+        print()
+        print("- %s (%d): %s" % (codepage[2:], len(misses), "; ".join(
+            "%s `%s` `%s` as `%s`" % (whose, field.hex(" ").upper(), meant, shown)
+            for whose, field, meant, shown in misses)))
 
 
 if __name__ == "__main__":

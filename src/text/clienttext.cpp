@@ -306,7 +306,8 @@ static void utf8reading(const unsigned char *field, textreading &r)
         field += utf8decode(field, &c);
         unsigned char form[2];
         r.rare[r.count] = false;
-        r.own[r.count] = c >= 0x80 && c <= 0xFFFF && cpfromunicode(c, form) > 0;
+        // only an odd character asks the code page, a call of its own on Windows
+        r.own[r.count] = c >= 0x80 && c <= 0xFFFF && oddcharacter(c) && cpfromunicode(c, form) > 0;
         r.code[r.count++] = c;
     }
 }

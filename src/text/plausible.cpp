@@ -157,6 +157,11 @@ static charclass classof(unsigned c)
     return r && assigned(c) ? r->cls : clodd;
 }
 
+bool oddcharacter(unsigned c)
+{
+    return classof(c) == clodd;
+}
+
 static bool isletter(charclass k)
 {
     return k >= cllatin;

@@ -48,6 +48,10 @@ struct textverdict {
     int ideographinside;
 };
 
+// True if c is one of the characters titles do not hold, whatever stands
+// beside it (the odd characters of textverdict, but the rare ones).
+bool oddcharacter(unsigned c);
+
 // Judges the reading r by every rule.
 textverdict judgetext(const textreading &r);
 

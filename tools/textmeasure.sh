@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # textmeasure.sh - builds tavisk.dll and the native core, then measures how text reads
-# back in six code pages on Debian's word lists (tools/textmeasure.py; TEXT.md has the table)
+# back in each code page on Debian's word lists (tools/textmeasure.py; TEXT.md has the tables)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -37,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -328,19 +329,28 @@ void saveone(char *data)
         abort();
 }
 
+// Reads n bytes of a tag that ends at end into at, from the file position
+// pos; a read that reaches the tag's end takes the 4 bytes after it along,
+// as a save's does (whether FLAC stands behind the tag).
+bool readtagpart(int fd, unsigned char *at, long n, long pos, long end)
+{
+    long ask = n + (pos + n == end ? 4 : 0);
+    return read(fd, at, ask) >= n;
+}
+
 // Reads the ID3v2 tag of fd as a save reads it: the header, then its first
 // 4 KiB; a frame of 4 KiB or more that is no shown frame (a picture) passed
 // over by its size, the rest read. Returns the offset in the file of the
 // flipped title word ("one" or "two"), or -1.
 long readsavedtag(int fd)
 {
-    static unsigned char tag[64 * 1024];
+    static unsigned char tag[64 * 1024 + 4];
     unsigned char h[10];
     if (read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
         return -1;
     long size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
     long first = std::min(size, 4096L);
-    if (read(fd, tag, first) != first)
+    if (!readtagpart(fd, tag, first, 10, size + 10))
         return -1;
     long have = first, at = 0, shift = 10, word = -1;
     auto findword = [&] {
@@ -358,7 +368,8 @@ long readsavedtag(int fd)
             if (lseek(fd, past, SEEK_SET) != past)
                 return -1;
             long rest = size + 10 - past;
-            if (rest > static_cast<long>(sizeof tag) || read(fd, tag, rest) != rest)
+            if (rest + 4 > static_cast<long>(sizeof tag) ||
+                !readtagpart(fd, tag, rest, past, size + 10))
                 return -1;
             shift = past;
             have = rest;
@@ -370,7 +381,7 @@ long readsavedtag(int fd)
     }
     if (have < size + 10 - shift) {
         long rest = size + 10 - shift - have;
-        if (read(fd, tag + have, rest) != rest)
+        if (!readtagpart(fd, tag + have, rest, shift + have, size + 10))
             return -1;
         have += rest;
         findword();
@@ -379,24 +390,30 @@ long readsavedtag(int fd)
 }
 
 // The bare limit of a save in place, the I/O a save makes: open, the check
-// that it is a regular file (without it a tag goes into /dev/null), the tag
-// read as a save reads it (readsavedtag), the last 128 bytes read, the end
-// looked at again (a file that grew since is not written into), the
-// title's changed word written at its place, the block written at its
-// place, close.
+// that it is a regular file (without it a tag goes into /dev/null), the
+// lock that keeps two saves of one file apart and the check that the name
+// still names the file locked (another save may have put a new file there
+// meanwhile), the tag read as a save reads it (readsavedtag), the last 160
+// bytes read (the block and an APEv2 footer before it), the end looked at
+// again (a file that grew since is not written into), the title's changed
+// word written at its place, the block written at its place, close.
 void baresaveone(char *data)
 {
     int fd = open(data, O_RDWR);
     struct statx type;
-    if (fd < 0 || statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &type) != 0 || !S_ISREG(type.stx_mode))
+    struct stat held, named;
+    if (fd < 0 || statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &type) != 0 || !S_ISREG(type.stx_mode) ||
+        flock(fd, LOCK_EX) != 0 || fstat(fd, &held) != 0 || stat(data, &named) != 0 ||
+        held.st_ino != named.st_ino)
         abort();
     long word = readsavedtag(fd);
+    unsigned char last[160];
     tagblock block;
     static bool flip;
-    off_t end = word < 0 ? -1 : lseek(fd, -128, SEEK_END);
-    if (end < 0 || read(fd, &block, 128) != 128 || lseek(fd, -128, SEEK_END) != end ||
+    off_t end = word < 0 ? -1 : lseek(fd, -160, SEEK_END) + 32;
+    if (end < 32 || read(fd, last, 160) != 160 || lseek(fd, -128, SEEK_END) != end ||
         pwrite(fd, (flip = !flip) ? "one" : "two", 3, word) != 3 ||
-        pwrite(fd, &block, 128, end) != 128 || close(fd) != 0)
+        (memcpy(&block, last + 32, 128), pwrite(fd, &block, 128, end) != 128) || close(fd) != 0)
         abort();
 }
 

@@ -89,38 +89,41 @@ bool baretags(const char *path)
 }
 
 // The bare Win32 limit of a save in place, the system calls a save makes
-// on a tag of 4 KB: open for reading and writing, the check that it is a
-// disk file, read the ID3v2 header and the tag, read the last 128 bytes,
-// look at the end again, write the title's changed word at its place,
-// write the block back at its place (each place set, then written), close.
+// on a tag of 4 KB: open for reading and writing (shared for reading and
+// deleting, as the save shares it), the check that it is a disk file, read
+// the ID3v2 header and the tag with the 4 bytes after it (whether FLAC
+// stands behind it), read the last 160 bytes (the block and an APEv2
+// footer before it), look at the end again, write the title's changed word
+// at its place, write the block back at its place (each place set, then
+// written), close.
 bool baresave(const char *path)
 {
-    static unsigned char tag[64 * 1024];
+    static unsigned char tag[64 * 1024 + 4];
     static bool flip;
-    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     unsigned char h[10];
     DWORD got = 0, put = 0;
     bool ok = f != INVALID_HANDLE_VALUE && GetFileType(f) == FILE_TYPE_DISK &&
               ReadFile(f, h, 10, &got, NULL) && got == 10;
     if (ok) {
         DWORD size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
-        LARGE_INTEGER move, pos, word;
+        LARGE_INTEGER move, pos, word, last;
         move.QuadPart = -128;
-        char block[128];
-        ok = size <= sizeof tag && ReadFile(f, tag, size, &got, NULL) && got == size;
+        last.QuadPart = -160;
+        char end[160];
+        ok = size + 4 <= sizeof tag && ReadFile(f, tag, size + 4, &got, NULL) && got >= size;
         DWORD at = 0;
         while (ok && at + 5 <= size && memcmp(tag + at, "take ", 5) != 0)
             at++;
         ok = ok && at + 5 <= size;
         word.QuadPart = 10 + at + 5;
-        ok = ok && SetFilePointerEx(f, move, &pos, FILE_END) &&
-             ReadFile(f, block, 128, &got, NULL) && got == 128 &&
-             SetFilePointerEx(f, move, &pos, FILE_END) &&
+        ok = ok && SetFilePointerEx(f, last, &pos, FILE_END) && ReadFile(f, end, 160, &got, NULL) &&
+             got == 160 && SetFilePointerEx(f, move, &pos, FILE_END) &&
              SetFilePointerEx(f, word, NULL, FILE_BEGIN) &&
              WriteFile(f, (flip = !flip) ? "one" : "two", 3, &put, NULL) && put == 3 &&
-             SetFilePointerEx(f, pos, NULL, FILE_BEGIN) && WriteFile(f, block, 128, &put, NULL) &&
-             put == 128;
+             SetFilePointerEx(f, pos, NULL, FILE_BEGIN) &&
+             WriteFile(f, end + 32, 128, &put, NULL) && put == 128;
     }
     CloseHandle(f);
     return ok;

@@ -104,9 +104,9 @@ TEST(savetags, afilethatgrowsduringthecopyisleftalone)
     scratchfolder folder("grow");
     scratchfile f(file, "grow/song.mp3");
     pendingtitle(longtitle);
-    // the header, the bytes after the tag (FLAC stands behind one in some
-    // files), the tag, the end, then the copy's first read
-    growonread(5, f.path(), "more", 4);
+    // the header, the tag with the bytes after it (FLAC stands behind one
+    // in some files), the end, then the copy's first read
+    growonread(4, f.path(), "more", 4);
     EXPECT_EQ("E:FAILURE", setreply(std::string("save ") + f.path()));
     clearfaults();
     EXPECT_EQ("changed: the file changed while tavisk copied it", setreply("why"));

@@ -553,6 +553,10 @@ TEST(savecommand, afileofanotherkindisneverwritten)
         {"FLAC", "fLaC" + streaminfo + song},
         {"FLAC after an ID3v2 tag",
          tag(3, frame(3, "TIT2", latin("Old")), 0, 100) + "fLaC" + streaminfo + song},
+        // the picture is passed over unread: the bytes after the tag are read alone
+        {"FLAC after an ID3v2 tag that a picture ends",
+         tag(3, frame(3, "TIT2", latin("Old")) + frame(3, "APIC", std::string(6000, 'p')), 0, 0) +
+             "fLaC" + streaminfo + song},
         {"Ogg", "OggS" + std::string(60, '\0') + song},
         {"MP4", std::string("\0\0\0\x18"
                             "ftypM4A ",

@@ -86,8 +86,10 @@ static saveoutcome blockoutcome(writeresult w)
 }
 
 // True if the file f, whose first n bytes h holds, is an MP3 (see
-// sniffcontainer), positioned again where the read of h left it.
-static bool anmp3(rawfile f, const unsigned char *h, int n)
+// sniffcontainer), positioned again where the read of h left it; next holds
+// the nextlength bytes after its ID3v2 tag where a read took them already.
+static bool anmp3(rawfile f, const unsigned char *h, int n, const unsigned char *next = nullptr,
+                  int nextlength = 0)
 {
     v2shape shape;
     int64_t v2end = 0;
@@ -95,7 +97,7 @@ static bool anmp3(rawfile f, const unsigned char *h, int n)
         v2end =
             shape.tagend + (shape.major == 4 && (shape.flags & v2footerflag) ? v2headersize : 0);
     bool moved;
-    containerkind kind = sniffcontainer(f, h, n, v2end, nullptr, 0, &moved);
+    containerkind kind = sniffcontainer(f, h, n, v2end, next, nextlength, &moved);
     return kind == containermp3 && (!moved || rawseekto(f, n) == n);
 }
 
@@ -225,13 +227,16 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
     int got = rawread(f, h, v2headersize);
     int64_t total = 0;
     v2verdict verdict = got == v2headersize ? v2lookheader(h, &total) : v2absent;
-    if (got > 0 && !anmp3(f, h, got)) {
+    // a file with an ID3v2 tag is told from the bytes after it, which the
+    // tag's read takes along
+    if (got > 0 && verdict != v2ok && !anmp3(f, h, got)) {
         rawclose(f);
         return outcome(saveformat);
     }
     v2held old; // its spans are filled as they are found
     old.bytes = NULL;
     old.count = 0;
+    old.nextlength = 0;
     unsigned char *made = NULL;
     saveoutcome done = outcome(savedone);
     int held = 1;
@@ -243,6 +248,8 @@ saveoutcome savetags(const pathname &path, const taginfo &tag, bool keepalbum, s
         done = outcome(savenomemory);
     else if (held == 0)
         done = outcome(saverefused, writedone, v2damaged); // the tag runs past the file
+    else if (verdict == v2ok && !anmp3(f, h, got, old.next, old.nextlength))
+        done = outcome(saveformat);
     if (done.result != savedone) {
         free(old.bytes);
         rawclose(f);

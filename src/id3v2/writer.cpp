@@ -405,11 +405,19 @@ static bool fill(heldread &r, int64_t need)
     int64_t from = r.at + r.have;
     if (r.pos != from && rawseekto(r.f, from) != from)
         return false;
-    int got = rawread(r.f, r.held->bytes + r.held->length + r.have, static_cast<int>(want));
+    // a read that reaches the tag's end takes the bytes after it along
+    v2held &h = *r.held;
+    int after = from + want == h.total ? static_cast<int>(sizeof h.next) : 0;
+    unsigned char *to = h.bytes + h.length + r.have;
+    int got = rawread(r.f, to, static_cast<int>(want) + after);
     r.pos = from + (got > 0 ? got : 0);
-    if (got != want)
+    if (got < want)
         return false;
-    r.have += got;
+    if (got > want) {
+        h.nextlength = static_cast<int>(got - want);
+        memcpy(h.next, to + want, h.nextlength);
+    }
+    r.have += want;
     return true;
 }
 
@@ -455,7 +463,9 @@ static bool leave(heldread &r, int64_t size)
 
 int v2readheld(rawfile f, const unsigned char *h, int64_t total, v2held *held)
 {
-    held->bytes = static_cast<unsigned char *>(malloc(total));
+    // room for the bytes after the tag that its last read takes along
+    held->bytes = static_cast<unsigned char *>(malloc(total + sizeof held->next));
+    held->nextlength = 0;
     if (!held->bytes)
         return -1;
     memcpy(held->bytes, h, v2headersize);

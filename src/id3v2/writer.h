@@ -50,6 +50,10 @@ struct v2held {
     // numbers; the extended header's flag set, and none there
     bool plainsizes;
     bool noextended;
+    // the bytes after the tag that its last read took with it (at most 4, as
+    // many as the file has): what the file's kind is told from, read once
+    unsigned char next[4];
+    int nextlength;
 };
 
 // Reads the tag of total bytes (as v2lookheader measured it from its first
@@ -57,7 +61,8 @@ struct v2held {
 // frame of another program of 4 KiB or more left in the file (never a
 // comment, and none of a tag whose sizes are plain), and anything that does
 // not walk as frames read whole for v2rebuild to judge; the size rule is
-// decided from the tag's first v2window bytes, as the reader decides it. Touches no more memory
+// decided from the tag's first v2window bytes, as the reader decides it. The read that reaches
+// the tag's end takes up to 4 bytes after it into held->next. Touches no more memory
 // than the bytes it keeps and one read. Returns 1; 0 where the tag runs past the file or the system
 // refused a read (held->bytes is to be freed all the same); -1 where the
 // memory could not be had.

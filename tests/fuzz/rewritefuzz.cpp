@@ -213,7 +213,7 @@ void checkrebuild(const uint8_t *old, int64_t total, const fieldchange *changes,
     v2shape shape;
     bool found = v2shapebytes(old, total, &shape);
     bool plain = found && shape.plainsizes, noext = found && shape.noextended;
-    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0, plain, noext};
+    v2held full = {const_cast<uint8_t *>(old), total, total, {}, 0, plain, noext, {}, 0};
     int64_t room = v2roomfor(total, changes);
     std::vector<unsigned char> out(room + 64);
     int64_t made = 0;

@@ -31,7 +31,7 @@ static void checkwriterview(const uint8_t *bytes, size_t size)
     v2shape shape;
     bool found = v2shapebytes(old.data(), total, &shape);
     bool plain = found && shape.plainsizes, noext = found && shape.noextended;
-    v2held held = {old.data(), total, total, {}, 0, plain, noext};
+    v2held held = {old.data(), total, total, {}, 0, plain, noext, {}, 0};
     fieldchange keep[fieldcount] = {};
     std::vector<unsigned char> out(v2roomfor(total, keep) + 64);
     int64_t made;

@@ -47,8 +47,14 @@ static unsigned char lower(unsigned char c)
 
 int fieldnamed(const char *name, int n, const char *const *names, const int *fields, int count)
 {
+    if (n <= 0)
+        return -1;
+    // most names differ from a key in their first letter: one comparison each
+    unsigned char first = lower(static_cast<unsigned char>(name[0]));
     for (int i = 0; i < count; i++) {
         const char *key = names[i];
+        if (lower(static_cast<unsigned char>(key[0])) != first)
+            continue;
         int j = 0;
         while (j < n && key[j] && lower(name[j]) == lower(key[j]))
             j++;

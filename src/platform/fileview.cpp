@@ -64,7 +64,11 @@ bool viewrunnext(void *run, unsigned char *out, uint32_t n)
     viewrun &r = *static_cast<viewrun *>(run);
     if (n > r.end - r.at)
         return false;
-    if (out && !viewcopy(*r.v, r.at, out, n))
+    const fileview &v = *r.v;
+    // a run's small reads (a length, a name) lie in the window most often
+    if (out && r.at >= v.start && r.at + n <= v.start + v.length)
+        memcpy(out, v.window + (r.at - v.start), n);
+    else if (out && !viewcopy(*r.v, r.at, out, n))
         return false;
     r.at += n;
     return true;

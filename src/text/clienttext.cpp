@@ -94,7 +94,7 @@ bool printableascii(const char *text, int n)
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         memcpy(&w, text + i, 8);
-        if (((w - 0x20 * ones) & ~w & tops) | (((w + ones) | w) & tops))
+        if ((((w - 0x20 * ones) & ~w) | (w + ones) | w) & tops)
             return false;
     }
     for (; i < n; i++)
@@ -530,6 +530,13 @@ int cuttext(const char *text, int n, int limit, textmode mode)
     // only past it does the cut need the rules of user-perceived characters,
     // which start again at its last character
     int ascii = 0;
+    // eight bytes at a time, then one: n > limit, so that s[limit] is the text's
+    constexpr uint64_t tops = 0x8080808080808080u;
+    for (uint64_t w; ascii + 8 <= limit + 1; ascii += 8) {
+        memcpy(&w, s + ascii, 8);
+        if (w & tops)
+            break;
+    }
     while (ascii <= limit && s[ascii] < 0x80)
         ascii++;
     if (ascii > limit)

@@ -328,16 +328,17 @@ static void codepagereading(const unsigned char *field, textreading &r)
 }
 
 // True if valid UTF-8 field, which holds a byte past ASCII, reads as UTF-8.
-// Where its bytes are no text in the code page, it is UTF-8. Else the rule
-// of 1.2.0 (readascodepage: UTF-8, but some fields of two-byte code pages)
-// gives way only to evidence: in a one-byte code page, where the UTF-8
-// reading holds more characters titles do not hold, or a hanzi or hangul
-// alone inside a Latin word, than the code page reading (Polish capitals, Thai); in a
-// code page of two-byte
-// characters, where the judge finds more against one reading by its
-// characters and words, and then where one has more letters in words of an
-// alphabet. Shortness is no evidence: one letter, one sign, one hanzi beside
-// a Latin name are titles ("Я", "©", "QQ群").
+// Where its bytes are no text in the code page, it is UTF-8. Where the
+// evidence below is even and the field is made of words of the code page's
+// own languages (ownwords.h), it is code page text. Else the rule of 1.2.0
+// (readascodepage: UTF-8, but some fields of two-byte code pages) gives way
+// only to evidence: in a one-byte code page, where the UTF-8 reading holds
+// more characters titles do not hold, or a hanzi or hangul alone inside a
+// Latin word, than the code page reading (Polish capitals, Thai); in a code
+// page of two-byte characters, where the judge finds more against one
+// reading by its characters and words, and then where one has more letters
+// in words of an alphabet. Shortness is no evidence: one letter, one sign,
+// one hanzi beside a Latin name are titles ("Я", "©", "QQ群").
 static bool readasutf8(const unsigned char *field)
 {
     // validity first: bytes that are no text in the code page (a lead byte
@@ -350,9 +351,9 @@ static bool readasutf8(const unsigned char *field)
     codepagereading(field, c);
     textverdict vu = judgetext(u), vc = judgetext(c);
     // one hangul or hanzi alone inside a Latin word, which no language
-    // writes ("ciemi꿹c": 1250's "ężą" read as UTF-8), counts in every code page
-    // where the evidence is even, a field made of words of the code page's
-    // own languages is theirs ("Её" in 1251, not UTF-8's "Ÿ")
+    // writes ("ciemi꿹c": 1250's "ężą" read as UTF-8), counts in every code
+    // page; where the evidence is even, a field made of words of the code
+    // page's own languages is theirs ("Её" in 1251, not UTF-8's "Ÿ")
     if (!cpdoublebyte()) {
         int oddu = textoddity(vu) + vu.ideographinside, oddc = textoddity(vc) + vc.ideographinside;
         if (oddu == oddc && madeofownwords(field))

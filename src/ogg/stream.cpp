@@ -208,7 +208,10 @@ int readoggaudio(rawfile f, int64_t size, audioprops &p)
     if (granule > skip)
         p.ms = msof(static_cast<uint64_t>(granule - skip), static_cast<uint64_t>(p.rate));
     // Vorbis's nominal rate where the encoder gives one, as players show it
-    p.kbps = nominal > 0 ? (nominal + 500) / 1000 : audio >= 0 ? kbpsof(size - audio, p.ms) : 0;
+    // (the header's word may be any number up to 2^31 - 1: rounded in 64 bits)
+    p.kbps = nominal > 0  ? static_cast<int>((static_cast<int64_t>(nominal) + 500) / 1000)
+             : audio >= 0 ? kbpsof(size - audio, p.ms)
+                          : 0;
     nameaudio(p, "VBR", vorbis ? "Vorbis" : "Opus", "granule");
     return 1;
 }

@@ -54,6 +54,15 @@ static int asciirun(const unsigned char *b, int units, bool bigendian, char *out
                                                   (w >> 16 & 0xFF0000) | (w >> 24 & 0xFF000000));
             memcpy(out + i, &four, 4);
         }
+        if (i + 2 <= units) {
+            uint32_t w;
+            memcpy(&w, b + 2 * i, 4);
+            if (!((w & 0xFF80FF80u) || ((w - 0x00010001u) & 0x80008000u))) {
+                out[i] = static_cast<char>(w);
+                out[i + 1] = static_cast<char>(w >> 16);
+                i += 2;
+            }
+        }
     }
 #endif
     if (bigendian) {
@@ -85,6 +94,10 @@ int v2textof(const v2text &t, bool all, char *out, int room)
         return p.n;
     }
     bool bigendian = t.encoding == 2;
+    // the little-endian byte order mark that begins nearly every value of
+    // encoding 1: the order it says is the one assumed
+    if (t.encoding == 1 && end - b >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+        b += 2;
     while (b + 1 < end) {
         // a run of ASCII letters, the common case: two bytes a letter, one put
         if (!p.pending) {

@@ -92,31 +92,59 @@ static const unsigned char *infirstwindow(void *ctx, int64_t at, int n)
     return at + n <= v2headersize + v2window ? inwindow(ctx, at, n) : NULL;
 }
 
-// The IDs of the shown frames, in the order of tagfield; v2.2's and the
-// others'. Compared as numbers: a frame of every tag passes through here.
-static const uint32_t v2ids[] = {idof("TT2", 3), idof("TP1", 3), idof("TAL", 3),
-                                 idof("TCO", 3), idof("TRK", 3), idof("TYE", 3),
-                                 idof("COM", 3), idof("TP2", 3), idof("TPA", 3)};
-static const uint32_t v3ids[] = {idof("TIT2", 4), idof("TPE1", 4), idof("TALB", 4),
-                                 idof("TCON", 4), idof("TRCK", 4), idof("TYER", 4),
-                                 idof("COMM", 4), idof("TPE2", 4), idof("TPOS", 4)};
-static_assert(sizeof v3ids / sizeof v3ids[0] == fieldcount, "an ID for every field");
-
+// The fields of the shown frames' IDs, v2.2's and the others'. Compared as
+// numbers in a switch: a frame of every tag passes through here.
 int v2fieldof(const unsigned char *id, int major)
 {
     uint32_t n = static_cast<uint32_t>(id[0]) << 16 | id[1] << 8 | id[2];
-    const uint32_t *ids = v2ids;
-    if (major > 2) {
-        n = n << 8 | id[3];
-        ids = v3ids;
-        // the time stamp of v2.4, which some v2.3 writers use too
-        if (n == idof("TDRC", 4))
+    if (major == 2) {
+        switch (n) {
+        case idof("TT2", 3):
+            return fieldtitle;
+        case idof("TP1", 3):
+            return fieldartist;
+        case idof("TAL", 3):
+            return fieldalbum;
+        case idof("TCO", 3):
+            return fieldgenre;
+        case idof("TRK", 3):
+            return fieldtrack;
+        case idof("TYE", 3):
             return fieldyear;
+        case idof("COM", 3):
+            return fieldcomment;
+        case idof("TP2", 3):
+            return fieldalbumartist;
+        case idof("TPA", 3):
+            return fielddisc;
+        default:
+            return -1;
+        }
     }
-    for (int k = 0; k < fieldcount; k++)
-        if (ids[k] == n)
-            return k;
-    return -1;
+    switch (n << 8 | id[3]) {
+    case idof("TIT2", 4):
+        return fieldtitle;
+    case idof("TPE1", 4):
+        return fieldartist;
+    case idof("TALB", 4):
+        return fieldalbum;
+    case idof("TCON", 4):
+        return fieldgenre;
+    case idof("TRCK", 4):
+        return fieldtrack;
+    case idof("TYER", 4):
+        return fieldyear;
+    case idof("TDRC", 4):
+        return fieldyear; // v2.4's time stamp, which some v2.3 writers use too
+    case idof("COMM", 4):
+        return fieldcomment;
+    case idof("TPE2", 4):
+        return fieldalbumartist;
+    case idof("TPOS", 4):
+        return fielddisc;
+    default:
+        return -1;
+    }
 }
 
 int v2fieldofframe(const v2shape &s, const unsigned char *h, const v2frame &f)
@@ -160,19 +188,21 @@ int v2commenttext(const unsigned char *b, int64_t n)
     return at < n && b[at] == 0 ? at + 1 : -1;
 }
 
-// Keeps the frame's content in b as field k's text, if it has some.
-static void keepframe(v2text &t, int k, const unsigned char *b, int n)
+// Keeps the frame's content in b as field k's text, if it has some; true if
+// it did.
+static bool keepframe(v2text &t, int k, const unsigned char *b, int n)
 {
     if (n < 1 || b[0] > 3)
-        return;
+        return false;
     int at = 1;
     if (k == fieldcomment && (at = v2commenttext(b, n)) < 0)
-        return;
+        return false;
     if (!hastext(b[0], b + at, n - at))
-        return;
+        return false;
     t.encoding = b[0];
     t.length = n - at < v2textmax ? n - at : v2textmax;
     memcpy(t.text, b + at, t.length);
+    return true;
 }
 
 // The content of a frame kept at most: all a field can show, with room for
@@ -184,49 +214,50 @@ static void readframes(v2reader &r, v2tag &tag)
     const v2shape &s = r.shape;
     const v2bytes window = {inwindow, &r};
     int header = s.major == 2 ? 6 : v2headersize;
-    int found = 0, classic = 0;
-    for (int64_t at = s.framesat; found < fieldcount;) {
+    // what the version's flags do to a frame, decided once for the tag
+    unsigned passover = s.major == 3   ? v3compressed | v3encrypted
+                        : s.major == 4 ? v4compressed | v4encrypted
+                                       : 0;
+    unsigned grouped = s.major == 3 ? v3grouped : s.major == 4 ? v4grouped : 0;
+    bool unsyncall = s.major == 4 && (s.flags & v2unsyncflag);
+    unsigned unsyncs = s.major == 4 ? v4unsync : 0;
+    unsigned lengthfield = s.major == 4 ? v4lengthfield : 0;
+    // bit k: field k has no text yet
+    constexpr unsigned classic = (1u << classicfieldcount) - 1;
+    unsigned missing = (1u << fieldcount) - 1;
+    for (int64_t at = s.framesat; missing;) {
         int64_t rest = s.tagend - at;
         if (rest <= 0)
             return;
-        // the album artist and the disc cost no read of their own: past the
-        // bytes at hand, the walk goes on only for a field of the read reply
-        if (classic == classicfieldcount && !inwindow(&r, at, rest < header ? 1 : header))
-            return;
-        const unsigned char *h = bytesat(r, at, rest < header ? static_cast<int>(rest) : header);
-        v2frame f;
-        if (!h || v2stepat(s, h, at, window, &f) != v2stepframe)
-            return; // the end, the padding, or damage: keep what was read before
-        int k = v2fieldofframe(s, h, f);
-        unsigned flags = f.flags;
-        bool skip = s.major == 3 && (flags & (v3compressed | v3encrypted));
-        skip = skip || (s.major == 4 && (flags & (v4compressed | v4encrypted)));
-        if (k >= 0 && tag.fields[k].length == 0 && !skip && f.size > 0) {
-            int take = f.size < contentmax ? static_cast<int>(f.size) : contentmax;
-            const unsigned char *c = bytesat(r, at + f.header, take);
-            if (!c)
+        int n = rest < header ? static_cast<int>(rest) : header;
+        const unsigned char *h = r.window + (at - r.start);
+        if (at < r.start || at + n > r.start + r.length) {
+            // the album artist and the disc cost no read of their own: past the
+            // bytes at hand, the walk goes on only for a field of the read reply
+            if (!(missing & classic) || !(h = bytesat(r, at, n)))
                 return;
-            // undone from unsynchronisation in a copy of its own; else read in place
-            unsigned char content[contentmax];
-            unsigned char *from = const_cast<unsigned char *>(c);
-            int n = take, lead = 0;
-            // v2.4: the frame's flag, or the header's for every frame
-            if (s.major == 4 && ((flags & v4unsync) || (s.flags & v2unsyncflag))) {
-                memcpy(content, c, take);
-                from = content;
-                n = unsync(content, n);
-            }
-            if ((s.major == 3 && (flags & v3grouped)) || (s.major == 4 && (flags & v4grouped)))
-                lead++;
-            if (s.major == 4 && (flags & v4lengthfield))
-                lead += 4;
-            if (n > lead) {
-                keepframe(tag.fields[k], k, from + lead, n - lead);
-                found += tag.fields[k].length > 0;
-                classic += k < classicfieldcount && tag.fields[k].length > 0;
-            }
         }
+        v2frame f;
+        if (v2stepat(s, h, at, window, &f) != v2stepframe)
+            return; // the end, the padding, or damage: keep what was read before
         at += f.header + f.size;
+        int k = v2fieldofframe(s, h, f);
+        if (k < 0 || !(missing >> k & 1) || (f.flags & passover) || f.size == 0)
+            continue;
+        int take = f.size < contentmax ? static_cast<int>(f.size) : contentmax;
+        const unsigned char *c = bytesat(r, f.at + f.header, take);
+        if (!c)
+            return;
+        // undone from unsynchronisation in a copy of its own; else read in place
+        unsigned char content[contentmax];
+        int lead = ((f.flags & grouped) ? 1 : 0) + ((f.flags & lengthfield) ? 4 : 0);
+        if (unsyncall || (f.flags & unsyncs)) {
+            memcpy(content, c, take);
+            c = content;
+            take = unsync(content, take);
+        }
+        if (take > lead && keepframe(tag.fields[k], k, c + lead, take - lead))
+            missing &= ~(1u << k);
     }
 }
 

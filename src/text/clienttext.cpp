@@ -90,17 +90,31 @@ bool printableascii(const char *text, int n)
     // one of 0x7F or more has its top bit set once 1 is added; a borrow or a carry
     // out of a byte only follows a byte already found
     constexpr uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, text + i, 8);
-        if ((((w - 0x20 * ones) & ~w) | (w + ones) | w) & tops)
-            return false;
+    uint64_t w;
+    if (n < 8) {
+        // a short text, as a genre or a year is: its first and last four
+        // bytes, which overlap, or its bytes one by one
+        if (n < 4) {
+            for (int i = 0; i < n; i++)
+                if (static_cast<unsigned char>(text[i]) - 0x20u > 0x5Eu)
+                    return false;
+            return true;
+        }
+        uint32_t first, last;
+        memcpy(&first, text, 4);
+        memcpy(&last, text + n - 4, 4);
+        w = static_cast<uint64_t>(last) << 32 | first;
+        return !((((w - 0x20 * ones) & ~w) | (w + ones) | w) & tops);
     }
-    for (; i < n; i++)
-        if (static_cast<unsigned char>(text[i]) - 0x20u > 0x5Eu)
-            return false;
-    return true;
+    uint64_t seen = 0;
+    for (int i = 0; i + 8 <= n; i += 8) {
+        memcpy(&w, text + i, 8);
+        seen |= ((w - 0x20 * ones) & ~w) | (w + ones) | w;
+    }
+    // the tail as the last eight bytes, which overlap those already seen
+    memcpy(&w, text + n - 8, 8);
+    seen |= ((w - 0x20 * ones) & ~w) | (w + ones) | w;
+    return !(seen & tops);
 }
 
 // Returns the length of text if it is plain ASCII, else -1.
@@ -113,39 +127,43 @@ static int asciilength(const unsigned char *text)
     return static_cast<int>(s - text);
 }
 
-bool utf8valid(const char *text)
+// True if the n bytes at s are valid UTF-8, ASCII (nearly every path and
+// field) eight bytes at a time. A sequence the end cuts short is invalid:
+// the byte after the end, a quote or a zero, is no continuation byte.
+static bool utf8validbytes(const unsigned char *s, size_t n)
 {
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *end = s + n;
     unsigned c;
-    while (*s) {
+    while (s < end) {
+        uint64_t w;
+        if (end - s >= 8 && (memcpy(&w, s, 8), !(w & 0x8080808080808080u))) {
+            s += 8;
+            continue;
+        }
         if (*s < 0x80) {
             s++;
             continue;
         }
-        int n = utf8decode(s, &c);
-        if (n == 0)
+        int k = utf8decode(s, &c);
+        if (k == 0 || k > end - s)
             return false;
-        s += n;
+        s += k;
     }
     return true;
 }
 
+bool utf8valid(const char *text)
+{
+    return utf8validbytes(reinterpret_cast<const unsigned char *>(text), strlen(text));
+}
+
 // True if the n bytes at s are valid UTF-8 (n is pathtozero: up to the zero
-// byte). A sequence the end cuts short is invalid: the byte after the end,
-// a quote or a zero, is no continuation byte.
+// byte).
 static bool utf8validspan(const char *s, int n)
 {
     if (n == pathtozero)
         return utf8valid(s);
-    const unsigned char *at = reinterpret_cast<const unsigned char *>(s), *end = at + n;
-    unsigned c;
-    while (at < end) {
-        int k = *at < 0x80 ? 1 : utf8decode(at, &c);
-        if (k == 0 || at + k > end)
-            return false;
-        at += k;
-    }
-    return true;
+    return utf8validbytes(reinterpret_cast<const unsigned char *>(s), static_cast<size_t>(n));
 }
 
 static bool blank(char c)

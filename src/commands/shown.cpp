@@ -175,7 +175,7 @@ void showfields(const fieldsource *sources, int count, textmode mode, shownfile 
             int shown = sources[i].text(sources[i].tag, k, f.text, sourcetextmax, &form);
             if (shown <= 0)
                 continue;
-            if (!printableascii(f.text, shown)) {
+            if (form != formascii && !printableascii(f.text, shown)) {
                 memcpy(text, f.text, shown);
                 shown = showsource(text, shown, form, reinterpret_cast<unsigned char *>(f.text),
                                    shownroom, mode);
@@ -239,6 +239,9 @@ static char *putyear(char *out, const shownfield &f, textmode mode)
 {
     const unsigned char *text = reinterpret_cast<const unsigned char *>(f.text);
     int n = f.length < 32 ? f.length : 32;
+    // four digits, as nearly every year is: four bytes in every client's form
+    if (n >= 4 && ((text[0] | text[1] | text[2] | text[3]) & 0x80) == 0)
+        return putfield(out, f.text, 4);
     int at = 0;
     for (int chars = 0; chars < 4 && at < n; chars++) {
         unsigned c;

@@ -5,8 +5,10 @@
 #include "fields.h"
 
 // The form of a field's text: UTF-8, or bytes of the writer's code page
-// (ID3v1 and ID3v2's encoding 0), whose reading the client's side decides.
-enum textform { formutf8, formcodepage };
+// (ID3v1 and ID3v2's encoding 0), whose reading the client's side decides,
+// or printable ASCII as the source found it, which every client shows as it
+// is (a source that has not looked says one of the others).
+enum textform { formutf8, formcodepage, formascii };
 
 // The most bytes a source puts for one field: all a kept value shows.
 constexpr int sourcetextmax = 1540;

@@ -31,24 +31,24 @@ static bool put(textput &p, const char *b, int n)
     return true;
 }
 
-// Puts the run of ASCII characters (U+0001 to U+007F) that begins the units
-// of UTF-16 at b, at most units of them, one byte each at out. Returns how
-// many it put. Little-endian text, the form nearly every tagger writes, goes
-// four characters at a time on a little-endian machine.
+// Puts the run of printable ASCII characters (U+0020 to U+007E) that begins
+// the units of UTF-16 at b, at most units of them, one byte each at out.
+// Returns how many it put. Little-endian text, the form nearly every tagger
+// writes, goes four characters at a time on a little-endian machine.
 static int asciirun(const unsigned char *b, int units, bool bigendian, char *out)
 {
     int i = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // a unit past U+007F has a bit in the first mask; one of U+0000 borrows
-    // into its top bit when 1 is taken from it (a borrow out of it only
-    // follows it)
+    // a unit past U+007F has a bit in the first mask; one below U+0020 borrows
+    // into its top bit when 0x20 is taken from it (a borrow out of it only
+    // follows it), and U+007F sets the low byte's top bit once 1 is added
     constexpr uint64_t high = 0xFF80FF80FF80FF80u, ones = 0x0001000100010001u,
-                       tops = 0x8000800080008000u;
+                       tops = 0x8000800080008000u, lowtops = 0x0080008000800080u;
     if (!bigendian) {
         for (; i + 4 <= units; i += 4) {
             uint64_t w;
             memcpy(&w, b + 2 * i, 8);
-            if ((w & high) || ((w - ones) & tops))
+            if ((w & high) | ((w - 0x20 * ones) & tops) | ((w + ones) & lowtops))
                 break;
             uint32_t four = static_cast<uint32_t>((w & 0xFF) | (w >> 8 & 0xFF00) |
                                                   (w >> 16 & 0xFF0000) | (w >> 24 & 0xFF000000));
@@ -57,7 +57,9 @@ static int asciirun(const unsigned char *b, int units, bool bigendian, char *out
         if (i + 2 <= units) {
             uint32_t w;
             memcpy(&w, b + 2 * i, 4);
-            if (!((w & 0xFF80FF80u) || ((w - 0x00010001u) & 0x80008000u))) {
+            if (!((w & static_cast<uint32_t>(high)) |
+                  ((w - 0x20 * static_cast<uint32_t>(ones)) & static_cast<uint32_t>(tops)) |
+                  ((w + static_cast<uint32_t>(ones)) & static_cast<uint32_t>(lowtops)))) {
                 out[i] = static_cast<char>(w);
                 out[i + 1] = static_cast<char>(w >> 16);
                 i += 2;
@@ -66,20 +68,21 @@ static int asciirun(const unsigned char *b, int units, bool bigendian, char *out
     }
 #endif
     if (bigendian) {
-        while (i < units && b[2 * i] == 0 && b[2 * i + 1] - 1u < 0x7Fu)
+        while (i < units && b[2 * i] == 0 && b[2 * i + 1] - 0x20u < 0x5Fu)
             out[i] = static_cast<char>(b[2 * i + 1]), i++;
     } else {
-        while (i < units && b[2 * i + 1] == 0 && b[2 * i] - 1u < 0x7Fu)
+        while (i < units && b[2 * i + 1] == 0 && b[2 * i] - 0x20u < 0x5Fu)
             out[i] = static_cast<char>(b[2 * i]), i++;
     }
     return i;
 }
 
-int v2textof(const v2text &t, bool all, char *out, int room)
+int v2textof(const v2text &t, bool all, char *out, int room, bool *ascii)
 {
     const unsigned char *b = t.text, *end = t.text + t.length;
     textput p = {out, room, 0, false};
-    if (t.encoding != 1 && t.encoding != 2) {
+    *ascii = t.encoding == 1 || t.encoding == 2;
+    if (!*ascii) {
         // the bytes as they are, value by value
         while (b < end) {
             const unsigned char *zero = static_cast<const unsigned char *>(memchr(b, 0, end - b));
@@ -99,7 +102,7 @@ int v2textof(const v2text &t, bool all, char *out, int room)
     if (t.encoding == 1 && end - b >= 2 && b[0] == 0xFF && b[1] == 0xFE)
         b += 2;
     while (b + 1 < end) {
-        // a run of ASCII letters, the common case: two bytes a letter, one put
+        // a run of printable ASCII, the common case: two bytes a letter, one put
         if (!p.pending) {
             int units = static_cast<int>((end - b) / 2), room = p.room - p.n;
             int n = asciirun(b, units < room ? units : room, bigendian, p.out + p.n);
@@ -123,6 +126,7 @@ int v2textof(const v2text &t, bool all, char *out, int room)
             continue;
         }
         unsigned c = utf16char(u, &b, end, bigendian);
+        *ascii = false;
         unsigned char one[4];
         if (!put(p, reinterpret_cast<const char *>(one), utf8put(c, one)))
             break;

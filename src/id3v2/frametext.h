@@ -13,8 +13,10 @@
 // which only the client's side can read (the code page or UTF-8). A zero
 // ends a value: with all, " / " stands between a value and the next one
 // that holds something (never before the first); without, the text ends
-// at the first. Returns the bytes put. Never reads past t.length bytes.
-int v2textof(const v2text &t, bool all, char *out, int room);
+// at the first. Returns the bytes put; *ascii says whether they are all
+// printable ASCII that UTF-16 held (false for encodings 0 and 3, whose
+// bytes it does not look at). Never reads past t.length bytes.
+int v2textof(const v2text &t, bool all, char *out, int room, bool *ascii);
 
 // The genre a genre frame's text of n bytes names: a code (before v2.4 in
 // parentheses, as "(17)" or "(17)Rock"; as a plain number), "RX" (Remix)

@@ -92,59 +92,65 @@ static const unsigned char *infirstwindow(void *ctx, int64_t at, int n)
     return at + n <= v2headersize + v2window ? inwindow(ctx, at, n) : NULL;
 }
 
-// The fields of the shown frames' IDs, v2.2's and the others'. Compared as
-// numbers in a switch: a frame of every tag passes through here.
+// The shown frames' IDs as numbers (v2.2's three characters, the others'
+// four) and their fields; TDRC, v2.4's time stamp, which some v2.3 writers
+// use too, is the year's.
+struct idfield {
+    uint32_t id;
+    int field;
+};
+static constexpr idfield shownids[] = {
+    {idof("TIT2", 4), fieldtitle},       {idof("TPE1", 4), fieldartist},
+    {idof("TALB", 4), fieldalbum},       {idof("TCON", 4), fieldgenre},
+    {idof("TRCK", 4), fieldtrack},       {idof("TYER", 4), fieldyear},
+    {idof("TDRC", 4), fieldyear},        {idof("COMM", 4), fieldcomment},
+    {idof("TPE2", 4), fieldalbumartist}, {idof("TPOS", 4), fielddisc},
+    {idof("TT2", 3), fieldtitle},        {idof("TP1", 3), fieldartist},
+    {idof("TAL", 3), fieldalbum},        {idof("TCO", 3), fieldgenre},
+    {idof("TRK", 3), fieldtrack},        {idof("TYE", 3), fieldyear},
+    {idof("COM", 3), fieldcomment},      {idof("TP2", 3), fieldalbumartist},
+    {idof("TPA", 3), fielddisc}};
+
+// A frame of every tag is looked up here: by a hash that gives each ID
+// above a slot of its own, one comparison.
+constexpr uint32_t idmultiplier = 0x5B616E43u;
+constexpr int idslotcount = 32;
+constexpr int idslot(uint32_t id)
+{
+    return static_cast<int>(static_cast<uint32_t>(id * idmultiplier) >> 27);
+}
+struct idslots {
+    uint32_t id[idslotcount];
+    signed char field[idslotcount];
+};
+constexpr idslots makeidslots()
+{
+    idslots t = {};
+    for (signed char &f : t.field)
+        f = -1;
+    for (const idfield &e : shownids) {
+        t.id[idslot(e.id)] = e.id;
+        t.field[idslot(e.id)] = static_cast<signed char>(e.field);
+    }
+    return t;
+}
+static constexpr idslots shownslots = makeidslots();
+constexpr bool slotsapart()
+{
+    for (const idfield &e : shownids)
+        if (shownslots.id[idslot(e.id)] != e.id)
+            return false;
+    return true;
+}
+static_assert(slotsapart(), "each shown frame's ID has a slot of its own");
+
 int v2fieldof(const unsigned char *id, int major)
 {
     uint32_t n = static_cast<uint32_t>(id[0]) << 16 | id[1] << 8 | id[2];
-    if (major == 2) {
-        switch (n) {
-        case idof("TT2", 3):
-            return fieldtitle;
-        case idof("TP1", 3):
-            return fieldartist;
-        case idof("TAL", 3):
-            return fieldalbum;
-        case idof("TCO", 3):
-            return fieldgenre;
-        case idof("TRK", 3):
-            return fieldtrack;
-        case idof("TYE", 3):
-            return fieldyear;
-        case idof("COM", 3):
-            return fieldcomment;
-        case idof("TP2", 3):
-            return fieldalbumartist;
-        case idof("TPA", 3):
-            return fielddisc;
-        default:
-            return -1;
-        }
-    }
-    switch (n << 8 | id[3]) {
-    case idof("TIT2", 4):
-        return fieldtitle;
-    case idof("TPE1", 4):
-        return fieldartist;
-    case idof("TALB", 4):
-        return fieldalbum;
-    case idof("TCON", 4):
-        return fieldgenre;
-    case idof("TRCK", 4):
-        return fieldtrack;
-    case idof("TYER", 4):
-        return fieldyear;
-    case idof("TDRC", 4):
-        return fieldyear; // v2.4's time stamp, which some v2.3 writers use too
-    case idof("COMM", 4):
-        return fieldcomment;
-    case idof("TPE2", 4):
-        return fieldalbumartist;
-    case idof("TPOS", 4):
-        return fielddisc;
-    default:
-        return -1;
-    }
+    if (major > 2)
+        n = n << 8 | id[3];
+    int slot = idslot(n);
+    return shownslots.id[slot] == n ? shownslots.field[slot] : -1;
 }
 
 int v2fieldofframe(const v2shape &s, const unsigned char *h, const v2frame &f)

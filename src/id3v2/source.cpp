@@ -18,8 +18,9 @@ static int v2fieldtext(const void *tag, int k, char *out, int room, textform *fo
     const v2text &frame = t.fields[k];
     if (frame.length == 0)
         return 0;
-    *form = frame.encoding == 0 ? formcodepage : formutf8;
-    int n = v2textof(frame, showsall(k, t.major), out, room);
+    bool ascii;
+    int n = v2textof(frame, showsall(k, t.major), out, room, &ascii);
+    *form = ascii ? formascii : frame.encoding == 0 ? formcodepage : formutf8;
     if (k != fieldgenre)
         return n;
     int skip;

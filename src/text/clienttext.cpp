@@ -76,7 +76,11 @@ int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
     // such a byte may not be there, so the sequence must end before it
     if (s >= end)
         return 0;
-    int n = s[0] < 0x80 ? 1 : s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
+    if (s[0] < 0x80) {
+        *c = s[0];
+        return 1;
+    }
+    int n = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
     if (end - s < n)
         return 0;
     unsigned char copy[4] = {0, 0, 0, 0};

@@ -229,6 +229,81 @@ TEST(tagscommand, textaseachclientreadsit)
     EXPECT_EQ(7, std::count(reply.begin(), reply.end(), '\1'));
 }
 
+// A frame's values as each version reads them, on both sides of what one
+// printable value of UTF-16 or of bytes without a zero is: v2.4 shows every
+// value of a text field, the others the first.
+TEST(tagscommand, valuesofeachform)
+{
+    const struct {
+        int major;
+        std::string content;
+        std::string shown;
+    } cases[] = {
+        {3,
+         std::string("\1\xff\xfe"
+                     "A\0\0\0B\0",
+                     9),
+         "A"},
+        {4,
+         std::string("\1\xff\xfe"
+                     "A\0\0\0B\0",
+                     9),
+         "A / B"},
+        {4,
+         std::string("\1\xff\xfe"
+                     "A\0\0\0",
+                     7),
+         "A"},
+        {4,
+         std::string("\1\xff\xfe"
+                     "A\0\0\0\0\0",
+                     9),
+         "A"},
+        {4,
+         std::string("\1\xff\xfe"
+                     "A\0\0\0\xff\xfe"
+                     "B\0",
+                     11),
+         "A / B"},
+        {3,
+         std::string("\1\xff\xfe"
+                     "A\0B",
+                     6),
+         "A"}, // an odd byte at the end
+        {3,
+         std::string("\1\xff\xfe"
+                     "a\0\x7f\0b\0",
+                     9),
+         "a b"}, // DEL, a control
+        {3,
+         std::string("\1\xff\xfe"
+                     "a\0\x1f\0b\0",
+                     9),
+         "a b"},
+        {3,
+         std::string("\1\xff\xfe"
+                     " \0~\0",
+                     7),
+         " ~"}, // the ends of printable ASCII
+        {3,
+         std::string("\1\xff\xfe"
+                     "ab\0",
+                     6),
+         "\xe6\x89\xa1"}, // U+6261, then an odd byte
+        {3, std::string("\0A\0B", 4), "A"},
+        {4, std::string("\0A\0B", 4), "A / B"},
+        {4, std::string("\0A\0", 3), "A"},
+        {4, std::string("\0\0B", 3), "B"},
+        {4, std::string("\3A\0\0B", 5), "A / B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.major);
+        SCOPED_TRACE(c.shown);
+        std::string reply = tagsreply(tag(c.major, frame(c.major, "TIT2", c.content)) + song);
+        EXPECT_EQ(c.shown, reply.substr(0, reply.find('\1')));
+    }
+}
+
 TEST(tagscommand, missingfilesaysso)
 {
     char data[900] = "/no/such/file.mp3";

@@ -77,8 +77,42 @@ static int asciirun(const unsigned char *b, int units, bool bigendian, char *out
     return i;
 }
 
+// The value nearly every frame holds, put as the reading below puts it, in
+// a few instructions (a call costs more for the code it runs than for its
+// steps): one value of printable ASCII after a little-endian byte order
+// mark, or one of bytes without a zero, that fits. Returns its length, or -1
+// for any other text.
+static int plainvalue(const v2text &t, bool all, char *out, int room, bool *ascii)
+{
+    const unsigned char *b = t.text;
+    if (t.encoding == 1) {
+        if (t.length < 2 || b[0] != 0xFF || b[1] != 0xFE)
+            return -1;
+        b += 2;
+        int units = (t.length - 2) / 2, i = 0;
+        while (i < units && i < room && b[2 * i + 1] == 0 && b[2 * i] - 0x20u < 0x5Fu)
+            out[i] = static_cast<char>(b[2 * i]), i++;
+        // the text ends with the run, or with a terminator after it
+        bool ends = i == units || (b[2 * i] == 0 && b[2 * i + 1] == 0 && (!all || i + 1 == units));
+        *ascii = true;
+        return ends ? i : -1;
+    }
+    if (t.encoding != 0 && t.encoding != 3)
+        return -1;
+    const unsigned char *zero = static_cast<const unsigned char *>(memchr(b, 0, t.length));
+    int n = zero ? static_cast<int>(zero - b) : t.length;
+    if (n > room || (zero && all && n + 1 < t.length))
+        return -1;
+    memcpy(out, b, n);
+    *ascii = false;
+    return n;
+}
+
 int v2textof(const v2text &t, bool all, char *out, int room, bool *ascii)
 {
+    int plain = plainvalue(t, all, out, room, ascii);
+    if (plain >= 0)
+        return plain;
     const unsigned char *b = t.text, *end = t.text + t.length;
     textput p = {out, room, 0, false};
     *ascii = t.encoding == 1 || t.encoding == 2;
@@ -137,6 +171,10 @@ int v2textof(const v2text &t, bool all, char *out, int room, bool *ascii)
 const char *v2genreoftext(const unsigned char *text, int n, int *skip)
 {
     *skip = 0;
+    // a name, as nearly every genre frame holds, begins no code form
+    if (n == 0 ||
+        !(text[0] == '(' || text[0] == 'R' || text[0] == 'C' || (text[0] >= '0' && text[0] <= '9')))
+        return nullptr;
     int at = 0;
     bool parens = n > 0 && text[0] == '(';
     if (parens) {

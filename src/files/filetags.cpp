@@ -54,13 +54,11 @@ containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v
         *moved = read;
     if (v2end > 0) {
         // FLAC may stand behind an ID3v2 tag
+        if (nextlength >= 4)
+            return memcmp(next, "fLaC", 4) == 0 ? containerflac : containermp3;
         unsigned char after[4];
-        int got = nextlength < 4 ? nextlength : 4;
-        if (got > 0)
-            memcpy(after, next, got);
-        if (got < 4 && rawseekto(f, v2end) == v2end)
-            got = rawread(f, after, 4);
-        return got == 4 && memcmp(after, "fLaC", 4) == 0 ? containerflac : containermp3;
+        bool got = rawseekto(f, v2end) == v2end && rawread(f, after, 4) == 4;
+        return got && memcmp(after, "fLaC", 4) == 0 ? containerflac : containermp3;
     }
     if (n < v2headersize || !needsmore(h))
         return n > 0 ? kindof(h, n) : containermp3;
@@ -79,11 +77,6 @@ containerkind sniffhead(rawfile f, const unsigned char *h, int n, bool *moved)
         v2end =
             shape.tagend + (shape.major == 4 && (shape.flags & v2footerflag) ? v2headersize : 0);
     return sniffcontainer(f, h, n, v2end, nullptr, 0, moved);
-}
-
-static void addsource(filetags &t, const fieldsource &s)
-{
-    t.sources[t.count++] = s;
 }
 
 // The end of an MP3: its ID3v1 block, and an APEv2 tag before it or at the
@@ -150,7 +143,7 @@ void readfiletags(rawfile f, filetags &t)
     t.count = 0;
     t.blockat = -1;
     t.v2.major = 0;
-    cleartexttags(t.items, "");
+    t.items.found = false; // each reader of such a tag empties it first
     unsigned char head[v2headersize];
     int n = rawread(f, head, v2headersize);
     if (n == v2headersize)
@@ -170,19 +163,12 @@ void readfiletags(rawfile f, filetags &t)
         return;
     }
     readmp3end(f, t);
-    fieldsource s;
-    if (t.v2.major) {
-        v2sourceof(t.v2, s);
-        addsource(t, s);
-    }
-    if (t.items.found) {
-        texttagssource(t.items, s);
-        addsource(t, s);
-    }
-    if (t.blockat >= 0) {
-        blocksourceof(t.block, s);
-        addsource(t, s);
-    }
+    if (t.v2.major)
+        v2sourceof(t.v2, t.sources[t.count++]);
+    if (t.items.found)
+        texttagssource(t.items, t.sources[t.count++]);
+    if (t.blockat >= 0)
+        blocksourceof(t.block, t.sources[t.count++]);
 }
 
 // Kept as the windows are: a tags read takes one, and most calls find one free.

@@ -229,6 +229,52 @@ TEST(tagscommand, textaseachclientreadsit)
     EXPECT_EQ(7, std::count(reply.begin(), reply.end(), '\1'));
 }
 
+// Every shown frame's ID of each version finds its field, and IDs beside
+// them (other frames, the other version's, the padding) none.
+TEST(tagscommand, eachshownframeid)
+{
+    const struct {
+        const char *id;
+        int major;
+        int field;
+    } cases[] = {
+        {"TT2", 2, fieldtitle},
+        {"TP1", 2, fieldartist},
+        {"TAL", 2, fieldalbum},
+        {"TCO", 2, fieldgenre},
+        {"TRK", 2, fieldtrack},
+        {"TYE", 2, fieldyear},
+        {"COM", 2, fieldcomment},
+        {"TP2", 2, fieldalbumartist},
+        {"TPA", 2, fielddisc},
+        {"TIT2", 3, fieldtitle},
+        {"TPE1", 3, fieldartist},
+        {"TALB", 4, fieldalbum},
+        {"TCON", 3, fieldgenre},
+        {"TRCK", 4, fieldtrack},
+        {"TYER", 3, fieldyear},
+        {"TDRC", 3, fieldyear},
+        {"TDRC", 4, fieldyear},
+        {"COMM", 4, fieldcomment},
+        {"TPE2", 3, fieldalbumartist},
+        {"TPOS", 4, fielddisc},
+        {"TIT1", 3, -1},
+        {"TIT3", 4, -1},
+        {"TXXX", 3, -1},
+        {"APIC", 3, -1},
+        {"TPE3", 4, -1},
+        {"TT1", 2, -1},
+        {"TIT2", 2, -1},
+        {"TT2", 3, -1},
+        {"\0\0\0\0", 3, -1},
+        {"\0\0\0", 2, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.field, v2fieldof(reinterpret_cast<const unsigned char *>(c.id), c.major));
+    }
+}
+
 // A frame's values as each version reads them, on both sides of what one
 // printable value of UTF-16 or of bytes without a zero is: v2.4 shows every
 // value of a text field, the others the first.

@@ -3,17 +3,16 @@
 
 #include "../fields/texttags.h"
 
-static const char *const itemnames[] = {"Title", "Artist",  "Album",        "Year", "Track",
-                                        "Genre", "Comment", "Album Artist", "Disc", "AlbumArtist"};
-static const int itemfields[] = {fieldtitle, fieldartist,     fieldalbum,   fieldyear,
-                                 fieldtrack, fieldgenre,      fieldcomment, fieldalbumartist,
-                                 fielddisc,  fieldalbumartist};
-constexpr int itemcount = sizeof itemnames / sizeof itemnames[0];
-static_assert(itemcount == sizeof itemfields / sizeof itemfields[0], "a field for every name");
+static constexpr fieldkey itemkeys[] = {
+    keyof("Title", fieldtitle),     keyof("Artist", fieldartist),
+    keyof("Album", fieldalbum),     keyof("Year", fieldyear),
+    keyof("Track", fieldtrack),     keyof("Genre", fieldgenre),
+    keyof("Comment", fieldcomment), keyof("Album Artist", fieldalbumartist),
+    keyof("Disc", fielddisc),       keyof("AlbumArtist", fieldalbumartist)};
 
 int apefieldof(const char *key, int n)
 {
-    return fieldnamed(key, n, itemnames, itemfields, itemcount);
+    return fieldnamed(key, n, itemkeys, sizeof itemkeys / sizeof itemkeys[0]);
 }
 
 // The key of each field's new item, in the order of tagfield.

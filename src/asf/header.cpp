@@ -72,12 +72,12 @@ static void readcontent(fileview &v, int64_t at, int64_t end, texttags &t)
     }
 }
 
-static const char *const attributenames[] = {"WM/AlbumTitle", "WM/Year",  "WM/TrackNumber",
-                                             "WM/Track",      "WM/Genre", "WM/AlbumArtist",
-                                             "WM/PartOfSet"};
-static const int attributefields[] = {fieldalbum, fieldyear,        fieldtrack, fieldtrack,
-                                      fieldgenre, fieldalbumartist, fielddisc};
-constexpr int attributecount = sizeof attributenames / sizeof attributenames[0];
+static constexpr fieldkey attributekeys[] = {
+    keyof("WM/AlbumTitle", fieldalbum),  keyof("WM/Year", fieldyear),
+    keyof("WM/TrackNumber", fieldtrack), keyof("WM/Track", fieldtrack),
+    keyof("WM/Genre", fieldgenre),       keyof("WM/AlbumArtist", fieldalbumartist),
+    keyof("WM/PartOfSet", fielddisc)};
+constexpr int attributecount = sizeof attributekeys / sizeof attributekeys[0];
 
 // The name of n bytes of UTF-16LE at b as ASCII, for the comparison; false
 // where it holds another character or is too long.
@@ -123,9 +123,9 @@ static void readextended(fileview &v, int64_t at, int64_t end, texttags &t)
         int64_t value = at + 2 + namelength + 4;
         if (length > end - value)
             return;
-        int k = known ? fieldnamed(name, static_cast<int>(strlen(name)), attributenames,
-                                   attributefields, attributecount)
-                      : -1;
+        int k =
+            known ? fieldnamed(name, static_cast<int>(strlen(name)), attributekeys, attributecount)
+                  : -1;
         int n = length < static_cast<unsigned>(valuemax) ? length : valuemax;
         const unsigned char *s = k >= 0 && n > 0 ? viewbytes(v, value, n) : nullptr;
         if (s && type == 0) {

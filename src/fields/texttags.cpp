@@ -45,21 +45,22 @@ static unsigned char lower(unsigned char c)
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-int fieldnamed(const char *name, int n, const char *const *names, const int *fields, int count)
+int fieldnamed(const char *name, int n, const fieldkey *keys, int count)
 {
     if (n <= 0)
         return -1;
-    // most names differ from a key in their first letter: one comparison each
+    // most keys differ from a name in their length, most others in their first letter
     unsigned char first = lower(static_cast<unsigned char>(name[0]));
     for (int i = 0; i < count; i++) {
-        const char *key = names[i];
-        if (lower(static_cast<unsigned char>(key[0])) != first)
+        const fieldkey &key = keys[i];
+        if (key.length != n || lower(static_cast<unsigned char>(key.name[0])) != first)
             continue;
-        int j = 0;
-        while (j < n && key[j] && lower(name[j]) == lower(key[j]))
+        int j = 1;
+        while (j < n && lower(static_cast<unsigned char>(name[j])) ==
+                            lower(static_cast<unsigned char>(key.name[j])))
             j++;
-        if (j == n && key[j] == 0)
-            return fields[i];
+        if (j == n)
+            return key.field;
     }
     return -1;
 }

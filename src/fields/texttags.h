@@ -27,9 +27,24 @@ void cleartexttags(texttags &t, const char *name);
 // are passed over; what does not fit is cut where a character begins.
 void addtextvalue(texttags &t, int k, const char *value, int n);
 
-// The field a name stands for among names (count of them, compared without
-// case over n bytes), or -1; names[i] is the name of field fields[i].
-int fieldnamed(const char *name, int n, const char *const *names, const int *fields, int count);
+// A format's name of a field, its length counted once where the table of
+// them is made, so that a name is compared only with the keys of its length.
+struct fieldkey {
+    const char *name;
+    int length;
+    int field;
+};
+constexpr fieldkey keyof(const char *name, int field)
+{
+    int n = 0;
+    while (name[n])
+        n++;
+    return {name, n, field};
+}
+
+// The field a name of n bytes stands for among the count keys (compared
+// without case), or -1.
+int fieldnamed(const char *name, int n, const fieldkey *keys, int count);
 
 // Makes s read the fields of t (which must outlast s) as UTF-8, named as t is.
 void texttagssource(const texttags &t, fieldsource &s);

@@ -3,15 +3,17 @@
 
 #include <string.h>
 
-static const char *const commentnames[] = {
-    "TITLE",   "ARTIST",      "ALBUM",       "DATE",         "TRACKNUMBER", "GENRE",
-    "COMMENT", "DESCRIPTION", "ALBUMARTIST", "ALBUM ARTIST", "DISCNUMBER"};
-static const int commentfields[] = {fieldtitle,       fieldartist,      fieldalbum,   fieldyear,
-                                    fieldtrack,       fieldgenre,       fieldcomment, fieldcomment,
-                                    fieldalbumartist, fieldalbumartist, fielddisc};
-static_assert(sizeof commentnames / sizeof commentnames[0] ==
-                  sizeof commentfields / sizeof commentfields[0],
-              "a field for every name");
+static constexpr fieldkey commentkeys[] = {keyof("TITLE", fieldtitle),
+                                           keyof("ARTIST", fieldartist),
+                                           keyof("ALBUM", fieldalbum),
+                                           keyof("DATE", fieldyear),
+                                           keyof("TRACKNUMBER", fieldtrack),
+                                           keyof("GENRE", fieldgenre),
+                                           keyof("COMMENT", fieldcomment),
+                                           keyof("DESCRIPTION", fieldcomment),
+                                           keyof("ALBUMARTIST", fieldalbumartist),
+                                           keyof("ALBUM ARTIST", fieldalbumartist),
+                                           keyof("DISCNUMBER", fielddisc)};
 
 // The bytes of one comment read at most: a long name and all a field keeps.
 constexpr uint32_t namemax = 64;
@@ -39,14 +41,15 @@ void readvorbiscomment(const commentbytes &in, texttags &t)
         if (!le32(in, &length))
             return;
         uint32_t take = length < commentmax ? length : commentmax;
-        if (!in.next(in.ctx, text, take) || !in.next(in.ctx, nullptr, length - take))
+        if (!in.next(in.ctx, text, take) ||
+            (length > take && !in.next(in.ctx, nullptr, length - take)))
             return;
         const void *equals = memchr(text, '=', take < namemax ? take : namemax);
         if (!equals)
             continue;
         int name = static_cast<int>(static_cast<const unsigned char *>(equals) - text);
-        int k = fieldnamed(reinterpret_cast<const char *>(text), name, commentnames, commentfields,
-                           sizeof commentnames / sizeof commentnames[0]);
+        int k = fieldnamed(reinterpret_cast<const char *>(text), name, commentkeys,
+                           sizeof commentkeys / sizeof commentkeys[0]);
         addtextvalue(t, k, reinterpret_cast<const char *>(text) + name + 1,
                      static_cast<int>(take) - name - 1);
     }

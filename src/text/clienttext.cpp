@@ -83,6 +83,8 @@ int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
     int n = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
     if (end - s < n)
         return 0;
+    if (end - s > n)
+        return utf8decode(s, c); // the byte after the sequence is there: no copy
     unsigned char copy[4] = {0, 0, 0, 0};
     memcpy(copy, s, n);
     return utf8decode(copy, c);

@@ -131,6 +131,12 @@ def main():
                 rows.append(("native, %s: the limit again (A/A)" % label,
                              med(times[sub + "/limit/again"]),
                              ratio(times, sub + "/limit/again", sub + "/limit"), ""))
+                # what 100 lines of code cost after the kernel's calls (x86 builds)
+                for key, what in (("jumplines", "one jump each"), ("straightlines", "straight")):
+                    if sub + "/limit/" + key in times:
+                        rows.append(("native, %s: the limit and 100 lines of code, %s" %
+                                     (label, what), med(times[sub + "/limit/" + key]),
+                                     ratio(times, sub + "/limit/" + key, sub + "/limit"), ""))
             rows.append(("native, %s: TagLib's read, against mp3tags" % label,
                          med(times[sub + "/taglib"]),
                          ratio(times, sub + "/taglib", sub + "/taglib/tavisk"), "3x or more"))

@@ -8,7 +8,10 @@
 //                                     the title flipped in the ID3v2 tag), or the bare
 //                                     loop of a save, N times (strace -c, perf stat)
 //   taviskbench --tags DIR PASSES     mp3tags, its limit and TagLib on tags4k/*.mp3 and
-//                                     tagspic/*.mp3, in rounds (JSON)
+//                                     tagspic/*.mp3, in rounds (JSON); on x86 also the
+//                                     limit followed by 100 lines of code (jumplines,
+//                                     straightlines), what code costs after the kernel's
+
 //   taviskbench --formats DIR PASSES  mp3tags on flac/*.flac and m4a/*.m4a, the same
 //                                     system calls replayed bare (recorded once
 //                                     through the file layer's table) and TagLib, in
@@ -281,6 +284,33 @@ void baretagsone(char *data)
         abort();
     close(fd);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// What lines of code cost a call that comes after the kernel's: the bare
+// limit, then 100 lines of 64 bytes that the processor fetches again each
+// time, passed by one jump each or run straight through (long no-ops).
+__attribute__((noinline)) void jumplines()
+{
+    asm volatile(".p2align 6\n.rept 100\njmp 1f\n.p2align 6\n1:\n.endr\n" ::: "memory");
+}
+__attribute__((noinline)) void straightlines()
+{
+    asm volatile(".p2align 6\n.rept 400\n"
+                 ".byte 0x66,0x66,0x2e,0x0f,0x1f,0x84,0x00,0x00,0x00,0x00,0x00,0x66,0x66,0x90,"
+                 "0x90,0x90\n.endr\n" ::
+                     : "memory");
+}
+void barejumplinesone(char *data)
+{
+    baretagsone(data);
+    jumplines();
+}
+void barestraightlinesone(char *data)
+{
+    baretagsone(data);
+    straightlines();
+}
+#endif
 
 void tagsone(char *data, textmode mode)
 {
@@ -634,13 +664,17 @@ int measuretags(int passes)
     const int slicesize = static_cast<int>(std::min<size_t>(500, small.size()));
     bool first = true;
     printf("{");
-    rounds({{"tags4k/limit", &small, NULL, baretagsone},
-            {"tags4k/limit/again", &small, NULL, baretagsone},
-            {"tags4k/tavisk", &small, NULL, tagsutf8one},
-            {"tags4k/codepage", &small, NULL, tagscodepageone},
-            {"tagspic/limit", &picture, NULL, baretagsone},
-            {"tagspic/tavisk", &picture, NULL, tagsutf8one}},
-           passes, slicesize, false, first);
+    std::vector<contender> shown = {{"tags4k/limit", &small, NULL, baretagsone},
+                                    {"tags4k/limit/again", &small, NULL, baretagsone},
+                                    {"tags4k/tavisk", &small, NULL, tagsutf8one},
+                                    {"tags4k/codepage", &small, NULL, tagscodepageone},
+                                    {"tagspic/limit", &picture, NULL, baretagsone},
+                                    {"tagspic/tavisk", &picture, NULL, tagsutf8one}};
+#if defined(__x86_64__) || defined(__i386__)
+    shown.push_back({"tags4k/limit/jumplines", &small, NULL, barejumplinesone});
+    shown.push_back({"tags4k/limit/straightlines", &small, NULL, barestraightlinesone});
+#endif
+    rounds(shown, passes, slicesize, false, first);
     rounds({{"tags4k/taglib", &small, NULL, taglibtagsone},
             {"tags4k/taglib/tavisk", &small, NULL, tagsutf8one},
             {"tagspic/taglib", &picture, NULL, taglibtagsone},

@@ -336,6 +336,13 @@ TEST(tagscommand, valuesofeachform)
                      "ab\0",
                      6),
          "\xe6\x89\xa1"}, // U+6261, then an odd byte
+        // runs of four and two units on both sides of a unit that is no printable ASCII
+        {3, utf16("abcdef\x7fghijklm"), "abcdef ghijklm"},
+        {3, utf16("abcdefgh\x1fijklmnop"), "abcdefgh ijklmnop"},
+        {3, utf16("abcdefg~ hijklmn") + std::string("\0\1", 2) + utf16("xyz").substr(3),
+         "abcdefg~ hijklmn\xc4\x80xyz"},
+        {4, utf16("abcdefgh") + std::string("\0\0", 2) + utf16("ijklmnop").substr(1),
+         "abcdefgh / ijklmnop"},
         {3, std::string("\0A\0B", 4), "A"},
         {4, std::string("\0A\0B", 4), "A / B"},
         {4, std::string("\0A\0", 3), "A"},

@@ -54,17 +54,6 @@ static int asciirun(const unsigned char *b, int units, bool bigendian, char *out
                                                   (w >> 16 & 0xFF0000) | (w >> 24 & 0xFF000000));
             memcpy(out + i, &four, 4);
         }
-        if (i + 2 <= units) {
-            uint32_t w;
-            memcpy(&w, b + 2 * i, 4);
-            if (!((w & static_cast<uint32_t>(high)) |
-                  ((w - 0x20 * static_cast<uint32_t>(ones)) & static_cast<uint32_t>(tops)) |
-                  ((w + static_cast<uint32_t>(ones)) & static_cast<uint32_t>(lowtops)))) {
-                out[i] = static_cast<char>(w);
-                out[i + 1] = static_cast<char>(w >> 16);
-                i += 2;
-            }
-        }
     }
 #endif
     if (bigendian) {
@@ -115,8 +104,9 @@ int v2textof(const v2text &t, bool all, char *out, int room, bool *ascii)
         return plain;
     const unsigned char *b = t.text, *end = t.text + t.length;
     textput p = {out, room, 0, false};
-    *ascii = t.encoding == 1 || t.encoding == 2;
-    if (!*ascii) {
+    bool utf16 = t.encoding == 1 || t.encoding == 2;
+    *ascii = utf16;
+    if (!utf16) {
         // the bytes as they are, value by value
         while (b < end) {
             const unsigned char *zero = static_cast<const unsigned char *>(memchr(b, 0, end - b));

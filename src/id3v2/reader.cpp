@@ -236,13 +236,11 @@ static void readframes(v2reader &r, v2tag &tag)
         if (rest <= 0)
             return;
         int n = rest < header ? static_cast<int>(rest) : header;
-        const unsigned char *h = r.window + (at - r.start);
-        if (at < r.start || at + n > r.start + r.length) {
-            // the album artist and the disc cost no read of their own: past the
-            // bytes at hand, the walk goes on only for a field of the read reply
-            if (!(missing & classic) || !(h = bytesat(r, at, n)))
-                return;
-        }
+        const unsigned char *h = inwindow(&r, at, n);
+        // the album artist and the disc cost no read of their own: past the
+        // bytes at hand, the walk goes on only for a field of the read reply
+        if (!h && (!(missing & classic) || !(h = bytesat(r, at, n))))
+            return;
         v2frame f;
         if (v2stepat(s, h, at, window, &f) != v2stepframe)
             return; // the end, the padding, or damage: keep what was read before

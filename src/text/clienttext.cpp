@@ -72,8 +72,8 @@ int utf8put(unsigned c, unsigned char *out)
 
 int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
 {
-    // utf8decode stops at the first byte that is no continuation; past end
-    // such a byte may not be there, so the sequence must end before it
+    // utf8decode reads no further than the sequence its first byte begins,
+    // which must end before end
     if (s >= end)
         return 0;
     if (s[0] < 0x80) {
@@ -81,13 +81,7 @@ int utf8next(const unsigned char *s, const unsigned char *end, unsigned *c)
         return 1;
     }
     int n = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : 2;
-    if (end - s < n)
-        return 0;
-    if (end - s > n)
-        return utf8decode(s, c); // the byte after the sequence is there: no copy
-    unsigned char copy[4] = {0, 0, 0, 0};
-    memcpy(copy, s, n);
-    return utf8decode(copy, c);
+    return end - s < n ? 0 : utf8decode(s, c);
 }
 
 bool printableascii(const char *text, int n)

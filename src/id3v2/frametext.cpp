@@ -78,9 +78,8 @@ static int plainvalue(const v2text &t, bool all, char *out, int room, bool *asci
         if (t.length < 2 || b[0] != 0xFF || b[1] != 0xFE)
             return -1;
         b += 2;
-        int units = (t.length - 2) / 2, i = 0;
-        while (i < units && i < room && b[2 * i + 1] == 0 && b[2 * i] - 0x20u < 0x5Fu)
-            out[i] = static_cast<char>(b[2 * i]), i++;
+        int units = (t.length - 2) / 2;
+        int i = asciirun(b, units < room ? units : room, false, out);
         // the text ends with the run, or with a terminator after it
         bool ends = i == units || (b[2 * i] == 0 && b[2 * i + 1] == 0 && (!all || i + 1 == units));
         *ascii = true;

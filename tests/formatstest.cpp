@@ -146,4 +146,41 @@ TEST(formats, damagedsizesendthereadingwithwhatwasread)
     }
 }
 
+// A Vorbis comment's name finds its field whatever its case, by every
+// letter: names of eight letters or fewer, longer ones that differ only
+// past the eighth, one letter short or long, and a byte that only lowers
+// to a key's letter where it is one, as a byte past ASCII never does.
+TEST(formats, commentnamesfindtheirfieldsbyeveryletter)
+{
+    // a comment of no shown field is a tag with none
+    const char *none = "NULL|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|NULL";
+    const struct {
+        const char *comment;
+        const char *tags;
+    } cases[] = {
+        {"tItLe=T", "T|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|NULL"},
+        {"TITL=T", none},
+        {"TITLES=T", none},
+        {"albumartist=V", "NULL|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|V|NULL"},
+        {"Album Artist=V", "NULL|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|V|NULL"},
+        {"ALBUMARTISX=V", none},
+        {"ALBUMARTIS=V", none},
+        {"ALBUM_ARTIST=V", none},
+        {"TRACKNUMBER=7", "NULL|NULL|NULL|NULL|7|NULL|NULL|FLAC|NULL|NULL"},
+        {"tracknumbeR=7", "NULL|NULL|NULL|NULL|7|NULL|NULL|FLAC|NULL|NULL"},
+        {"TRACKNUMBEs=7", none},
+        {"DESCRIPTION=C", "NULL|NULL|NULL|NULL|NULL|NULL|C|FLAC|NULL|NULL"},
+        {"DISCNUMBER=2", "NULL|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|2"},
+        {"\xD4ITLE=T", none},
+        {"tItLe\xC3\xA9=T", none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comment);
+        std::string file =
+            "fLaC" + flacblock(0, streaminfo()) + flacblock(0x84, vorbiscomment({c.comment}));
+        scratchfile f(file);
+        EXPECT_EQ(c.tags, reply(tagscommand, f));
+    }
+}
+
 } // namespace

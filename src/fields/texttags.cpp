@@ -40,26 +40,20 @@ void addtextvalue(texttags &t, int k, const char *value, int n)
     f.length += n;
 }
 
-static unsigned char lower(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
 int fieldnamed(const char *name, int n, const fieldkey *keys, int count)
 {
     if (n <= 0)
         return -1;
-    // most keys differ from a name in their length, most others in their first letter
-    unsigned char first = lower(static_cast<unsigned char>(name[0]));
+    uint64_t head = fieldhead(name, n);
     for (int i = 0; i < count; i++) {
         const fieldkey &key = keys[i];
-        if (key.length != n || lower(static_cast<unsigned char>(key.name[0])) != first)
+        if (key.length != n || key.head != head)
             continue;
-        int j = 1;
-        while (j < n && lower(static_cast<unsigned char>(name[j])) ==
-                            lower(static_cast<unsigned char>(key.name[j])))
+        int j = 8;
+        while (j < n && lowered(static_cast<unsigned char>(name[j])) ==
+                            lowered(static_cast<unsigned char>(key.name[j])))
             j++;
-        if (j == n)
+        if (j >= n)
             return key.field;
     }
     return -1;

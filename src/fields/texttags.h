@@ -2,6 +2,8 @@
 // comments, MP4 items, ASF attributes): each field's values, kept as the shown fields take them
 #pragma once
 
+#include <stdint.h>
+
 #include "source.h"
 
 // The bytes of a field's values kept at most: more than a reply shows.
@@ -27,19 +29,38 @@ void cleartexttags(texttags &t, const char *name);
 // are passed over; what does not fit is cut where a character begins.
 void addtextvalue(texttags &t, int k, const char *value, int n);
 
-// A format's name of a field, its length counted once where the table of
-// them is made, so that a name is compared only with the keys of its length.
+// A format's name of a field, its length and its first eight letters
+// lowered (as fieldhead puts them) worked out once where the table of them
+// is made, so that a name is compared with a key in two steps, and letter
+// by letter only past its eighth.
 struct fieldkey {
     const char *name;
     int length;
+    uint64_t head;
     int field;
 };
+
+constexpr unsigned char lowered(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// The first eight bytes of the n at name (fewer where n is less), lowered,
+// the first in the lowest byte of the number.
+constexpr uint64_t fieldhead(const char *name, int n)
+{
+    uint64_t head = 0;
+    for (int i = 0; i < n && i < 8; i++)
+        head |= static_cast<uint64_t>(lowered(static_cast<unsigned char>(name[i]))) << (8 * i);
+    return head;
+}
+
 constexpr fieldkey keyof(const char *name, int field)
 {
     int n = 0;
     while (name[n])
         n++;
-    return {name, n, field};
+    return {name, n, fieldhead(name, n), field};
 }
 
 // The field a name of n bytes stands for among the count keys (compared

@@ -165,7 +165,7 @@ const char *v2genreoftext(const unsigned char *text, int n, int *skip)
         !(text[0] == '(' || text[0] == 'R' || text[0] == 'C' || (text[0] >= '0' && text[0] <= '9')))
         return nullptr;
     int at = 0;
-    bool parens = n > 0 && text[0] == '(';
+    bool parens = text[0] == '(';
     if (parens) {
         if (n > 1 && text[1] == '(') { // "((" begins text that begins with '('
             *skip = 1;

@@ -285,6 +285,29 @@ void baretagsone(char *data)
     close(fd);
 }
 
+// The same bytes read as mp3tags reads them: the file's first 4 KiB, which
+// hold the header and a tag that fits, the rest of the tag's first 64 KiB
+// where it does not, the last 128 bytes.
+void barepagetagsone(char *data)
+{
+    const size_t most = 10 + 64 * 1024; // the header and the tag's first 64 KiB
+    static unsigned char window[most];
+    int fd = open(data, O_RDONLY);
+    if (fd < 0)
+        abort();
+    if (read(fd, window, 4096) != 4096 || memcmp(window, "ID3", 3) != 0)
+        abort();
+    const unsigned char *h = window;
+    size_t end =
+        10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+    if (end > 4096 && read(fd, window + 4096, (end < most ? end : most) - 4096) <= 0)
+        abort();
+    tagblock block;
+    if (lseek(fd, -128, SEEK_END) < 0 || read(fd, &block, 128) != 128)
+        abort();
+    close(fd);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // What lines of code cost a call that comes after the kernel's: the bare
 // limit, then 100 lines of 64 bytes that the processor fetches again each
@@ -669,7 +692,9 @@ int measuretags(int passes)
                                     {"tags4k/tavisk", &small, NULL, tagsutf8one},
                                     {"tags4k/codepage", &small, NULL, tagscodepageone},
                                     {"tagspic/limit", &picture, NULL, baretagsone},
-                                    {"tagspic/tavisk", &picture, NULL, tagsutf8one}};
+                                    {"tagspic/tavisk", &picture, NULL, tagsutf8one},
+                                    {"tags4k/limit/page", &small, NULL, barepagetagsone},
+                                    {"tagspic/limit/page", &picture, NULL, barepagetagsone}};
 #if defined(__x86_64__) || defined(__i386__)
     shown.push_back({"tags4k/limit/jumplines", &small, NULL, barejumplinesone});
     shown.push_back({"tags4k/limit/straightlines", &small, NULL, barestraightlinesone});

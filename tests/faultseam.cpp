@@ -210,19 +210,22 @@ void replaceonstat(int nth, const char *path, const std::string &bytes)
     filecalls.stat = replacingstat;
 }
 
-static long *readcount;
+static long *readcount, *readcalls;
 
 static ssize_t countingread(int fd, void *buf, size_t n)
 {
     ssize_t got = read(fd, buf, n);
     if (got > 0)
         *readcount += got;
+    if (readcalls)
+        ++*readcalls;
     return got;
 }
 
-void countreads(long *bytes)
+void countreads(long *bytes, long *calls)
 {
     readcount = bytes;
+    readcalls = calls;
     filecalls.read = countingread;
 }
 

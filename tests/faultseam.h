@@ -49,8 +49,9 @@ void failnextseek();
 // after it fail with EIO, as a disk with a bad sector does.
 void cutnextread();
 
-// Adds the bytes every read() from now on gets to *bytes, until clearfaults.
-void countreads(long *bytes);
+// Adds the bytes every read() from now on gets to *bytes, and one for each
+// read() to *calls where it is not NULL, until clearfaults.
+void countreads(long *bytes, long *calls = nullptr);
 
 // Puts the system's calls back and forgets every fault not yet spent.
 void clearfaults();

@@ -10,6 +10,7 @@
 #include "commands/tagscmd.h"
 #include "faultseam.h"
 #include "scratchfile.h"
+#include "v2bytes.h"
 
 namespace
 {
@@ -97,10 +98,10 @@ TEST(formats, abigcoverbeforethetagsispassedoverunread)
         const char *kind;
         const std::string &file;
         const char *tags;
-        long most; // the bytes the tags reply may read: the first bytes, two reads of 8 KiB
+        long most; // the bytes the tags reply may read: the first page, reads of 8 KiB
     } cases[] = {
-        {"FLAC", flac, "Blue|Miles / Bill|NULL|Jazz|3|1959|NULL|FLAC|NULL|1", 16 + 2 * 8192},
-        {"MP4", mp4, "Blue|NULL|NULL|NULL|3|NULL|NULL|MP4|Various|NULL", 16 + 3 * 8192},
+        {"FLAC", flac, "Blue|Miles / Bill|NULL|Jazz|3|1959|NULL|FLAC|NULL|1", 4096 + 8192},
+        {"MP4", mp4, "Blue|NULL|NULL|NULL|3|NULL|NULL|MP4|Various|NULL", 4096 + 2 * 8192},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -119,6 +120,43 @@ TEST(formats, abigcoverbeforethetagsispassedoverunread)
     EXPECT_EQ("10000|3|44100|Stereo|VBR|FLAC|streaminfo", reply(infocommand, f));
     clearfaults();
     EXPECT_LE(read, 16 + 3 * 8192);
+}
+
+TEST(formats, atagwithinthefirstpagecostsnoreadofitsown)
+{
+    const std::string title = frame(3, "TIT2", latin("Blue"));
+    std::string block = "TAG" + std::string(124, '\0') + "\xFF";
+    block.replace(33, 6, "Miles.");
+    const std::string audio = std::string("\xFF\xFB\x90\x64", 4) + std::string(1000, '\0') + block;
+    const std::string flac =
+        "fLaC" + flacblock(0x84, vorbiscomment({"TITLE=Stream"})) + std::string(8192, '\x55');
+    const size_t page = 4096, small = page - 4 - 10 - title.size(); // 4 bytes after it in the page
+    const struct {
+        const char *what;
+        std::string file;
+        const char *tags;
+        long reads; // of the file: its first page, the rest of a tag's first window, the end
+    } cases[] = {
+        {"a tag and the 4 bytes after it in the page", tag(3, title, 0, small) + audio,
+         "Blue|Miles.|NULL|Unknown|NULL|NULL|NULL|ID3v2.3+ID3v1|NULL|NULL", 2},
+        {"a tag that ends 2 bytes before the page's end", tag(3, title, 0, small + 2) + audio,
+         "Blue|Miles.|NULL|Unknown|NULL|NULL|NULL|ID3v2.3+ID3v1|NULL|NULL", 3},
+        {"a tag past the page", tag(3, title, 0, 5 * page) + audio,
+         "Blue|Miles.|NULL|Unknown|NULL|NULL|NULL|ID3v2.3+ID3v1|NULL|NULL", 3},
+        {"a FLAC stream's comment in the page", flac,
+         "Stream|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|NULL", 1},
+        {"a FLAC stream behind a tag in the page", tag(3, title, 0, 100) + flac,
+         "Stream|NULL|NULL|NULL|NULL|NULL|NULL|FLAC|NULL|NULL", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratchfile f(c.file);
+        long bytes = 0, reads = 0;
+        countreads(&bytes, &reads);
+        EXPECT_EQ(c.tags, reply(tagscommand, f));
+        clearfaults();
+        EXPECT_EQ(c.reads, reads);
+    }
 }
 
 TEST(formats, damagedsizesendthereadingwithwhatwasread)

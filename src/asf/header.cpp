@@ -169,12 +169,10 @@ template <typename visitor> static void walkobjects(fileview &v, int64_t size, v
     }
 }
 
-void readasftags(rawfile f, int64_t size, texttags &t)
+void readasftags(fileview &v, texttags &t)
 {
     cleartexttags(t, "ASF");
-    fileview v;
-    if (!openview(v, f, size))
-        return;
+    int64_t size = v.end;
     walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
         if (memcmp(guid, contentguid, 16) == 0) {
             t.found = true;
@@ -184,7 +182,6 @@ void readasftags(rawfile f, int64_t size, texttags &t)
             readextended(v, at, end, t);
         }
     });
-    closeview(v);
 }
 
 static const unsigned char fileguid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
@@ -194,12 +191,10 @@ static const unsigned char streamguid[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9,
 static const unsigned char audioguid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
                                             0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 
-int readasfaudio(rawfile f, int64_t size, audioprops &p)
+int readasfaudio(fileview &v, audioprops &p)
 {
     clearaudioprops(p);
-    fileview v;
-    if (!openview(v, f, size))
-        return 0;
+    int64_t size = v.end;
     bool timed = false, heard = false;
     walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
         if (memcmp(guid, fileguid, 16) == 0 && end - at >= 80) {
@@ -229,6 +224,5 @@ int readasfaudio(rawfile f, int64_t size, audioprops &p)
             heard = true;
         }
     });
-    closeview(v);
     return timed && heard ? 1 : 0;
 }

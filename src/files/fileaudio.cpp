@@ -46,20 +46,32 @@ int readfileaudio(rawfile f, audioprops &p)
     int64_t size = rawseekend(f, 0);
     if (size < 0)
         return -1;
+    if (kind == containermp3)
+        return readmp3props(f, p);
+    fileview v;
+    if (!openview(v, f, size))
+        return 0;
+    int got;
     switch (kind) {
     case containerflac:
-        return readflacaudio(f, v2end, size, p);
+        got = readflacaudio(v, v2end, p);
+        break;
     case containerogg:
-        return readoggaudio(f, size, p);
+        got = readoggaudio(v, p);
+        break;
     case containermp4:
-        return readmp4audio(f, size, p);
+        got = readmp4audio(v, p);
+        break;
     case containerasf:
-        return readasfaudio(f, size, p);
+        got = readasfaudio(v, p);
+        break;
     case containerwav:
-        return readchunkaudio(f, size, chunkslittle, p);
-    case containeraiff:
-        return readchunkaudio(f, size, chunksbig, p);
+        got = readchunkaudio(v, chunkslittle, p);
+        break;
     default:
-        return readmp3props(f, p);
+        got = readchunkaudio(v, chunksbig, p);
+        break;
     }
+    closeview(v);
+    return got;
 }

@@ -10,7 +10,9 @@
 #include "../id3v2/source.h"
 #include "../mp4/boxes.h"
 #include "../ogg/stream.h"
+#include "../platform/fileview.h"
 #include "../platform/slotpool.h"
+#include "../platform/windowpool.h"
 #include "../riff/chunks.h"
 #include "../tag/reader.h"
 #include "../tag/source.h"
@@ -60,12 +62,12 @@ containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v
         bool got = rawseekto(f, v2end) == v2end && rawread(f, after, 4) == 4;
         return got && memcmp(after, "fLaC", 4) == 0 ? containerflac : containermp3;
     }
-    if (n < v2headersize || !needsmore(h))
+    if (n < v2headersize || n >= sniffbytes || !needsmore(h))
         return n > 0 ? kindof(h, n) : containermp3;
     // the rest of the first 16 bytes, for the kinds that need them
-    unsigned char head[16];
+    unsigned char head[sniffbytes];
     memcpy(head, h, v2headersize);
-    int more = rawread(f, head + v2headersize, 16 - v2headersize);
+    int more = rawread(f, head + v2headersize, sniffbytes - v2headersize);
     return kindof(head, v2headersize + (more > 0 ? more : 0));
 }
 
@@ -104,35 +106,43 @@ static void readmp3end(rawfile f, filetags &t)
         readapetag(f, end, t.items);
 }
 
-// The one tag players read in a file of another kind than MP3.
-static void readothertags(rawfile f, filetags &t)
+// The one tag players read in a file of another kind than MP3, through
+// window, which holds the file's first n bytes where no ID3v2 tag took it
+// (and which the view gives back).
+static void readothertags(rawfile f, filetags &t, unsigned char *window, int n)
 {
     int64_t size = rawseekend(f, 0);
-    if (size < 0)
+    fileview v;
+    if (size < 0 || !window) {
+        givewindow(window);
         return;
+    }
+    openviewon(v, f, size, window, t.v2.major || n < 0 ? 0 : n, size);
     int64_t at, length;
     switch (t.kind) {
     case containerflac:
-        readflactags(f, t.v2.major ? t.v2.end : 0, size, t.items);
+        readflactags(v, t.v2.major ? t.v2.end : 0, t.items);
         t.v2.major = 0; // players read the stream's comment, not a tag before it
         break;
     case containerogg:
-        readoggtags(f, size, t.items);
+        readoggtags(v, t.items);
         break;
     case containermp4:
-        readmp4tags(f, size, t.items);
+        readmp4tags(v, t.items);
         break;
     case containerasf:
-        readasftags(f, size, t.items);
+        readasftags(v, t.items);
         break;
     default: // WAV and AIFF hold an ID3v2 tag in a chunk of their own
-        at = findid3chunk(f, size, t.kind == containerwav ? chunkslittle : chunksbig, &length);
+        at = findid3chunk(v, t.kind == containerwav ? chunkslittle : chunksbig, &length);
+        closeview(v);
         if (at >= 0)
             readv2chunk(f, at, length, t.v2);
         if (t.v2.major)
             v2sourceof(t.v2, t.sources[t.count++]);
         return;
     }
+    closeview(v);
     if (t.items.found)
         texttagssource(t.items, t.sources[t.count++]);
 }
@@ -144,24 +154,29 @@ void readfiletags(rawfile f, filetags &t)
     t.blockat = -1;
     t.v2.major = 0;
     t.items.found = false; // each reader of such a tag empties it first
-    unsigned char head[v2headersize];
-    int n = rawread(f, head, v2headersize);
-    if (n == v2headersize)
-        readv2tagafter(f, head, t.v2);
-    else
-        t.v2.major = 0;
+    // the file's first bytes in one read: an ID3v2 tag that ends within them
+    // costs no read of its own, and every kind is told from them
+    unsigned char *window = takewindow();
+    unsigned char head[sniffbytes];
+    int n = window ? rawread(f, window, headread) : rawread(f, head, v2headersize);
+    if (window && n > 0)
+        memcpy(head, window, n < sniffbytes ? n : sniffbytes);
+    if (window && n >= v2headersize)
+        readv2tagin(f, window, n, t.v2);
     // a tag past its first read is an MP3's: what follows it costs a read and a
     // positioning that every MP3 with a cover would pay, for a FLAC file that
     // holds one behind such a tag (its fields are then that tag's; a write
     // still looks, and refuses)
     bool past = t.v2.major && t.v2.nextlength < 4 && t.v2.end > v2headersize + v2window;
-    t.kind =
-        past ? containermp3
-             : sniffcontainer(f, head, n, t.v2.major ? t.v2.end : 0, t.v2.next, t.v2.nextlength);
+    int sniffed = n < sniffbytes ? n : sniffbytes;
+    t.kind = past ? containermp3
+                  : sniffcontainer(f, head, sniffed, t.v2.major ? t.v2.end : 0, t.v2.next,
+                                   t.v2.nextlength);
     if (t.kind != containermp3) {
-        readothertags(f, t);
+        readothertags(f, t, window, n);
         return;
     }
+    givewindow(window);
     readmp3end(f, t);
     if (t.v2.major)
         v2sourceof(t.v2, t.sources[t.count++]);

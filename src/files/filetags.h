@@ -19,11 +19,19 @@ enum containerkind {
     containeraiff  // FORM/AIFF or FORM/AIFC
 };
 
-// What the file f is from its first n bytes at h (as a read of an ID3v2
-// header got them: at most v2headersize) and, where they begin an ID3v2 tag
-// that ends at v2end, from the 4 bytes after it (next, nextlength of them:
-// those the tag's read took, else read here). Reads what more it needs,
-// and nothing for an MP3 without an ID3v2 tag; *moved (where not NULL)
+// The first bytes that say what a file is (ASF's GUID the longest of its marks).
+constexpr int sniffbytes = 16;
+
+// The file's first read for its tags: a page, which holds most tags
+// without a cover whole, and no more, as the audio after a small tag is
+// read for nothing.
+constexpr int headread = 4096;
+
+// What the file f is from its first n bytes at h (v2headersize of them, as
+// a read of an ID3v2 header got them, or up to sniffbytes) and, where they
+// begin an ID3v2 tag that ends at v2end, from the 4 bytes after it (next,
+// nextlength of them: those the tag's read took, else read here). Reads
+// what more it needs, and nothing for an MP3 without an ID3v2 tag; *moved (where not NULL)
 // says whether it read, and so moved f.
 containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v2end,
                              const unsigned char *next, int nextlength, bool *moved = nullptr);
@@ -45,10 +53,11 @@ struct filetags {
 
 // Reads what the file f is and the tags it holds (f just opened, so at its
 // start) into t: on an MP3 its ID3v2 tag, its APEv2 tag and its ID3v1
-// block, in that order; on the others the one tag players read. A FLAC
-// stream behind an ID3v2 tag larger than the tag's first read (v2window)
-// is read as an MP3, its ID3v2 tag's fields shown: its kind would cost every
-// MP3 with a cover a read more. t->count 0
+// block, in that order; on the others the one tag players read. The first
+// read takes headread bytes, which the ID3v2 reader or the other kind's
+// reader goes on from. A FLAC stream behind an ID3v2 tag larger than the
+// tag's first read (v2window) is read as an MP3, its ID3v2 tag's fields
+// shown: its kind would cost every MP3 with a cover a read more. t->count 0
 // where it holds none. Never reads outside the file; where f is left
 // positioned is unspecified.
 void readfiletags(rawfile f, filetags &t);

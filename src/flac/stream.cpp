@@ -36,12 +36,10 @@ static int64_t walkblocks(fileview &v, int64_t start, int64_t size, visitor visi
     return -1;
 }
 
-int readflacaudio(rawfile f, int64_t start, int64_t size, audioprops &p)
+int readflacaudio(fileview &v, int64_t start, audioprops &p)
 {
     clearaudioprops(p);
-    fileview v;
-    if (!openview(v, f, size))
-        return 0;
+    int64_t size = v.end;
     bool found = false;
     int64_t audio = walkblocks(v, start, size, [&](int type, int64_t at, int64_t length) {
         if (type != streaminfoblock || length < streaminfosize)
@@ -61,7 +59,6 @@ int readflacaudio(rawfile f, int64_t start, int64_t size, audioprops &p)
         found = rate > 0;
         return true;
     });
-    closeview(v);
     if (!found)
         return 0;
     p.kbps = audio > 0 ? kbpsof(size - audio, p.ms) : 0;
@@ -69,12 +66,10 @@ int readflacaudio(rawfile f, int64_t start, int64_t size, audioprops &p)
     return 1;
 }
 
-void readflactags(rawfile f, int64_t start, int64_t size, texttags &t)
+void readflactags(fileview &v, int64_t start, texttags &t)
 {
     cleartexttags(t, "FLAC");
-    fileview v;
-    if (!openview(v, f, size))
-        return;
+    int64_t size = v.end;
     walkblocks(v, start, size, [&](int type, int64_t at, int64_t length) {
         if (type != vorbiscommentblock)
             return true;
@@ -82,5 +77,4 @@ void readflactags(rawfile f, int64_t start, int64_t size, texttags &t)
         readvorbiscomment({viewrunnext, &run}, t);
         return false;
     });
-    closeview(v);
 }

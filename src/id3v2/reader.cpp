@@ -22,12 +22,13 @@ struct v2reader {
     v2tag *peek; // the tag whose next bytes the first read takes, till it is done
 };
 
-// Reads the window at file offset at, up to the tag's end. Returns false if
-// the file delivers nothing there.
-static bool fill(v2reader &r, int64_t at)
+// Reads the window at file offset at, up to the tag's end, where it holds
+// the have bytes from there already (the file positioned past them).
+// Returns false if the file delivers nothing there.
+static bool fill(v2reader &r, int64_t at, int have = 0)
 {
     // a read goes on where the last one ended: no positioning for that
-    if (r.fixed || (at != r.pos && rawseekto(r.f, at) != at))
+    if (r.fixed || (at + have != r.pos && rawseekto(r.f, at + have) != at + have))
         return false;
     int64_t want = r.shape.tagend - at;
     int ask = want < v2window ? static_cast<int>(want) : v2window;
@@ -37,16 +38,20 @@ static bool fill(v2reader &r, int64_t at)
     if (peek && after + 4 <= v2window)
         ask = static_cast<int>(after + 4);
     r.peek = NULL;
-    int n = rawread(r.f, r.window, ask);
+    int n = have;
+    if (ask > have) {
+        int got = rawread(r.f, r.window + have, ask - have);
+        n += got > 0 ? got : 0;
+    }
+    r.pos = at + n;
     if (peek && n > after) {
-        peek->nextlength = static_cast<int>(n - after);
+        peek->nextlength = static_cast<int>(n - after < 4 ? n - after : 4);
         memcpy(peek->next, r.window + after, peek->nextlength);
     }
     if (n > want)
         n = static_cast<int>(want);
     r.start = at;
-    r.length = n > 0 ? n : 0;
-    r.pos = at + r.length;
+    r.length = n;
     return n > 0;
 }
 
@@ -313,22 +318,35 @@ void readv2tag(rawfile f, v2tag &tag)
 
 void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag)
 {
+    unsigned char *window = takewindow();
+    if (!window) {
+        cleartag(tag);
+        return;
+    }
+    memcpy(window, h, v2headersize);
+    readv2tagin(f, window, v2headersize, tag);
+    givewindow(window);
+}
+
+void readv2tagin(rawfile f, unsigned char *window, int n, v2tag &tag)
+{
     cleartag(tag);
     v2shape s;
-    if (!v2readheader(h, &s))
+    if (n < v2headersize || !v2readheader(window, &s))
         return;
     v2reader r;
     r.f = f;
-    r.window = takewindow();
-    if (!r.window)
-        return;
     startreader(r, s);
     tag.major = s.major;
     tag.end = s.tagend + (s.major == 4 && (s.flags & v2footerflag) ? v2headersize : 0);
     r.peek = &tag;
-    if (fill(r, v2headersize))
-        readbody(r, tag);
-    givewindow(r.window);
+    // the body follows the header in the window, as a read after the header
+    // would put it (the window's lead holds the header)
+    r.window = window + v2headersize;
+    r.pos = n;
+    if (!fill(r, v2headersize, n - v2headersize))
+        return;
+    readbody(r, tag);
 }
 
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag)

@@ -57,6 +57,14 @@ void readv2tag(rawfile f, v2tag &tag);
 // shows there).
 void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag);
 
+// Reads the tag as readv2tag does from the file f, whose first n bytes
+// (at most poolwindow; v2headersize or more where the file has them) were just read
+// into window, a window from takewindow that the reading may overwrite. A
+// tag that ends within those bytes costs no read of its own; the 4 bytes
+// after a tag come into next where they lie in them or in the tag's first
+// read.
+void readv2tagin(rawfile f, unsigned char *window, int n, v2tag &tag);
+
 // Reads the tag at the start of the n bytes at bytes as readv2tag reads it
 // from a file, the bytes past n taken for the end of the file; n below 2
 // GiB. Unsynchronisation is undone in place: bytes may change.

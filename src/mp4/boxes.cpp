@@ -115,12 +115,10 @@ static void readitem(fileview &v, const box &it, int k, texttags &t)
     }
 }
 
-void readmp4tags(rawfile f, int64_t size, texttags &t)
+void readmp4tags(fileview &v, texttags &t)
 {
     cleartexttags(t, "MP4");
-    fileview v;
-    if (!openview(v, f, size))
-        return;
+    int64_t size = v.end;
     box moov, udta, meta, ilst;
     if (findbox(v, 0, size, "moov", &moov) && findbox(v, moov.content, moov.end, "udta", &udta) &&
         findbox(v, udta.content, udta.end, "meta", &meta)) {
@@ -139,7 +137,6 @@ void readmp4tags(rawfile f, int64_t size, texttags &t)
             }
         }
     }
-    closeview(v);
 }
 
 static uint64_t be(const unsigned char *b, int n)
@@ -220,12 +217,10 @@ static bool sampleentry(fileview &v, const box &stbl, audioprops &p)
     return true;
 }
 
-int readmp4audio(rawfile f, int64_t size, audioprops &p)
+int readmp4audio(fileview &v, audioprops &p)
 {
     clearaudioprops(p);
-    fileview v;
-    if (!openview(v, f, size))
-        return 0;
+    int64_t size = v.end;
     int found = 0;
     int64_t media = 0;
     box b, moov;
@@ -255,7 +250,6 @@ int readmp4audio(rawfile f, int64_t size, audioprops &p)
             found = 1;
         }
     }
-    closeview(v);
     if (found)
         p.kbps = kbpsof(media, p.ms);
     return found;

@@ -125,12 +125,9 @@ static bool nextpacket(oggcursor &c)
     return advance(c);
 }
 
-void readoggtags(rawfile f, int64_t size, texttags &t)
+void readoggtags(fileview &v, texttags &t)
 {
     cleartexttags(t, "");
-    fileview v;
-    if (!openview(v, f, size))
-        return;
     oggcursor c;
     c.v = &v;
     c.next = 0;
@@ -145,7 +142,6 @@ void readoggtags(rawfile f, int64_t size, texttags &t)
             readvorbiscomment({packetnext, &c}, t);
         }
     }
-    closeview(v);
 }
 
 // The granule position of the last page of serial in the last window of
@@ -167,12 +163,10 @@ static int64_t lastgranule(fileview &v, int64_t size, uint32_t serial)
     return -1;
 }
 
-int readoggaudio(rawfile f, int64_t size, audioprops &p)
+int readoggaudio(fileview &v, audioprops &p)
 {
     clearaudioprops(p);
-    fileview v;
-    if (!openview(v, f, size))
-        return 0;
+    int64_t size = v.end;
     oggcursor c;
     c.v = &v;
     c.next = 0;
@@ -202,7 +196,6 @@ int readoggaudio(rawfile f, int64_t size, audioprops &p)
         if (pages.granule != 0 && pages.granule != ~0ull)
             audio = pages.page;
     int64_t granule = vorbis || opus ? lastgranule(v, size, c.serial) : -1;
-    closeview(v);
     if ((!vorbis && !opus) || p.rate <= 0)
         return 0;
     if (granule > skip)

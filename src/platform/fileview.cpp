@@ -17,6 +17,17 @@ bool openview(fileview &v, rawfile f, int64_t end)
     return v.window != nullptr;
 }
 
+void openviewon(fileview &v, rawfile f, int64_t end, unsigned char *window, int length, int64_t pos)
+{
+    v.f = f;
+    v.end = end;
+    v.window = window;
+    v.start = 0;
+    v.length = length < end ? length : static_cast<int>(end);
+    v.pos = pos;
+    v.taken = 0;
+}
+
 void closeview(fileview &v)
 {
     givewindow(v.window);

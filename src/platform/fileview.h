@@ -23,6 +23,12 @@ struct fileview {
 // Begins a view of f up to end. Returns false where no window can be had.
 bool openview(fileview &v, rawfile f, int64_t end);
 
+// Begins a view of f up to end through window (poolwindow bytes, from
+// takewindow, given back when the view ends), which holds the length bytes
+// of the file's start already; f is positioned at pos.
+void openviewon(fileview &v, rawfile f, int64_t end, unsigned char *window, int length,
+                int64_t pos);
+
 // Ends the view (its window given back); f stays open.
 void closeview(fileview &v);
 

@@ -4,9 +4,10 @@
 #include "slotpool.h"
 
 constexpr int poolsize = 4;
-static unsigned char windows[poolsize * poolwindow];
+constexpr int windowsize = poolwindow + windowlead;
+static unsigned char windows[poolsize * windowsize];
 static std::atomic<bool> taken[poolsize];
-static const slotpool pool = {windows, taken, poolsize, poolwindow};
+static const slotpool pool = {windows, taken, poolsize, windowsize};
 
 unsigned char *takewindow()
 {

@@ -4,7 +4,12 @@
 // The bytes of one window.
 constexpr int poolwindow = 64 * 1024;
 
-// Returns a window of poolwindow bytes for this call: one of a few kept for
+// The bytes a window holds past poolwindow: a file's first read may put the
+// 10 bytes of a tag's header before the tag's first poolwindow bytes, so
+// that these follow it in place.
+constexpr int windowlead = 16;
+
+// Returns a window of poolwindow + windowlead bytes for this call: one of a few kept for
 // the calls that run at once, else one from the heap; NULL where the heap
 // has none. Never two calls the same window.
 unsigned char *takewindow();

@@ -38,11 +38,9 @@ static void walkchunks(fileview &v, int64_t size, chunkorder order, visitor visi
     }
 }
 
-int64_t findid3chunk(rawfile f, int64_t size, chunkorder order, int64_t *length)
+int64_t findid3chunk(fileview &v, chunkorder order, int64_t *length)
 {
-    fileview v;
-    if (!openview(v, f, size))
-        return -1;
+    int64_t size = v.end;
     int64_t found = -1;
     walkchunks(v, size, order, [&](const char *id, int64_t at, int64_t n) {
         if (memcmp(id, "id3 ", 4) != 0 && memcmp(id, "ID3 ", 4) != 0)
@@ -51,7 +49,6 @@ int64_t findid3chunk(rawfile f, int64_t size, chunkorder order, int64_t *length)
         *length = n;
         return false;
     });
-    closeview(v);
     return found;
 }
 
@@ -66,12 +63,10 @@ static int extendedrate(const unsigned char *b)
     return static_cast<int>(ldexp(static_cast<double>(mantissa), exponent - 63) + 0.5);
 }
 
-int readchunkaudio(rawfile f, int64_t size, chunkorder order, audioprops &p)
+int readchunkaudio(fileview &v, chunkorder order, audioprops &p)
 {
     clearaudioprops(p);
-    fileview v;
-    if (!openview(v, f, size))
-        return 0;
+    int64_t size = v.end;
     bool formed = false;
     int64_t data = -1, frames = -1, byterate = 0;
     walkchunks(v, size, order, [&](const char *id, int64_t at, int64_t n) {
@@ -100,7 +95,6 @@ int readchunkaudio(rawfile f, int64_t size, chunkorder order, audioprops &p)
         }
         return true;
     });
-    closeview(v);
     if (!formed || p.rate <= 0)
         return 0;
     if (frames >= 0)

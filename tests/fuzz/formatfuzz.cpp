@@ -86,19 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     static texttags t;
 #if FORMATREADER == 1
     readapetag(f, n, t);
-#elif FORMATREADER == 2
-    readflactags(f, 0, n, t);
+#else
+    fileview v;
+    if (!openview(v, f, n)) {
+        rawclose(f);
+        return 0;
+    }
+#if FORMATREADER == 2
+    readflactags(v, 0, t);
 #elif FORMATREADER == 3
-    readoggtags(f, n, t);
+    readoggtags(v, t);
 #elif FORMATREADER == 4
-    readmp4tags(f, n, t);
+    readmp4tags(v, t);
 #elif FORMATREADER == 5
-    readasftags(f, n, t);
+    readasftags(v, t);
 #else
     int64_t length = 0;
-    int64_t at = findid3chunk(f, n, bytes[0] == 'F' ? chunksbig : chunkslittle, &length);
+    int64_t at = findid3chunk(v, bytes[0] == 'F' ? chunksbig : chunkslittle, &length);
     check(at < 0 || (at >= 12 && length >= 0 && at + length <= n), "a chunk outside the file");
     cleartexttags(t, "");
+#endif
+    closeview(v);
 #endif
     rawclose(f);
     checkkept(t);

@@ -22,14 +22,11 @@ struct v2reader {
     v2tag *peek; // the tag whose next bytes the first read takes, till it is done
 };
 
-// Reads the window at file offset at, up to the tag's end, where it holds
-// the have bytes from there already (the file positioned past them).
+// Puts the window at file offset at, up to the tag's end, where it holds
+// the have bytes from there already and the file is positioned past them.
 // Returns false if the file delivers nothing there.
-static bool fill(v2reader &r, int64_t at, int have = 0)
+static bool fillafter(v2reader &r, int64_t at, int have)
 {
-    // a read goes on where the last one ended: no positioning for that
-    if (r.fixed || (at + have != r.pos && rawseekto(r.f, at + have) != at + have))
-        return false;
     int64_t want = r.shape.tagend - at;
     int ask = want < v2window ? static_cast<int>(want) : v2window;
     // the bytes after a tag (and its footer) that ends inside this read come with it
@@ -55,9 +52,19 @@ static bool fill(v2reader &r, int64_t at, int have = 0)
     return n > 0;
 }
 
+// Reads the window at file offset at, up to the tag's end. Returns false
+// if the file delivers nothing there.
+static bool fill(v2reader &r, int64_t at)
+{
+    // a read goes on where the last one ended: no positioning for that
+    if (r.fixed || (at != r.pos && rawseekto(r.f, at) != at))
+        return false;
+    return fillafter(r, at, 0);
+}
+
 // Returns the n bytes at file offset at (n <= v2window), from the window or
 // a new one, or NULL if the tag or the file ends before them.
-static const unsigned char *bytesat(v2reader &r, int64_t at, int n)
+static inline const unsigned char *bytesat(v2reader &r, int64_t at, int n)
 {
     if (at < r.start || at + n > r.start + r.length) {
         if (at + n > r.shape.tagend || !fill(r, at))
@@ -343,8 +350,7 @@ void readv2tagin(rawfile f, unsigned char *window, int n, v2tag &tag)
     // the body follows the header in the window, as a read after the header
     // would put it (the window's lead holds the header)
     r.window = window + v2headersize;
-    r.pos = n;
-    if (!fill(r, v2headersize, n - v2headersize))
+    if (!fillafter(r, v2headersize, n - v2headersize))
         return;
     readbody(r, tag);
 }

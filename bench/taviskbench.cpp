@@ -33,7 +33,10 @@
 // one close; a write through one handle adds a positioning and one write.
 // The commands run as for a current client, which speaks UTF-8, unless a
 // name says codepage. Each limit is measured twice, as two contenders (A/A),
-// so that the noise of the run stands beside the ratios.
+// so that the noise of the run stands beside the ratios. The rounds' orders
+// come from the seed TAVISK_BENCH_SEED (2026 where it is not set): a run of
+// a few dozen rounds favours some contender by its orders, and a second run
+// with another seed shows by how much.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -593,7 +596,8 @@ void rounds(const std::vector<contender> &all, int passes, int slicesize, bool a
     std::vector<size_t> order(all.size());
     for (size_t k = 0; k < order.size(); k++)
         order[k] = k;
-    std::mt19937 shuffler(2026);
+    const char *seed = getenv("TAVISK_BENCH_SEED");
+    std::mt19937 shuffler(seed ? static_cast<unsigned>(strtoul(seed, NULL, 10)) : 2026u);
     char data[900];
     for (int r = 0; r < passes * slices; r++) {
         size_t from = static_cast<size_t>(r % slices) * slicesize;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "commands/infocmd.h"
@@ -53,6 +54,32 @@ std::string streaminfo()
     for (int i = 0; i < 8; i++)
         s[10 + i] = static_cast<char>(packed >> (56 - 8 * i));
     return s;
+}
+
+// The pages of one Ogg stream holding packets, each page at most 16
+// segments (its CRC left 0: no reader here checks it).
+std::string oggpages(std::initializer_list<std::string> packets)
+{
+    std::string out;
+    uint32_t sequence = 0;
+    for (const std::string &packet : packets) {
+        size_t at = 0;
+        bool ended = false;
+        while (!ended) {
+            std::string lacing, body;
+            while (lacing.size() < 16 && !ended) {
+                size_t n = std::min<size_t>(255, packet.size() - at);
+                lacing += static_cast<char>(n);
+                body += packet.substr(at, n);
+                at += n;
+                ended = n < 255;
+            }
+            out += std::string("OggS\0", 5) + (at > body.size() ? '\x01' : '\0') +
+                   std::string(8, '\0') + le32(7) + le32(sequence++) + le32(0) +
+                   static_cast<char>(lacing.size()) + lacing + body;
+        }
+    }
+    return out;
 }
 
 const std::string cover(300 * 1024, '\xAB');
@@ -156,6 +183,29 @@ TEST(formats, atagwithinthefirstpagecostsnoreadofitsown)
         EXPECT_EQ(c.tags, reply(tagscommand, f));
         clearfaults();
         EXPECT_EQ(c.reads, reads);
+    }
+}
+
+TEST(formats, avaluelongerthanafieldkeepsisshownwhereitsrestispassedover)
+{
+    // a title far longer than a field keeps, its rest across pages past the
+    // first read, then the artist
+    std::string title = "Blue in Green";
+    while (title.size() < 200)
+        title += " Blue in Green";
+    title += std::string(20000, 'x');
+    const std::string identification = "\x01vorbis" + std::string(23, '\0');
+    const std::string comment = "\x03vorbis" + le32(6) + "tavisk" + le32(2) +
+                                le32(static_cast<uint32_t>(6 + title.size())) + "TITLE=" + title +
+                                le32(12) + "ARTIST=Miles" + "\x01";
+    const std::string ogg = oggpages({identification, comment, "\x05vorbis"});
+    const std::string flac =
+        "fLaC" + flacblock(0x84, vorbiscomment({("TITLE=" + title).c_str(), "ARTIST=Miles"}));
+    const std::string shown = title.substr(0, 180) + "|Miles|NULL|NULL|NULL|NULL|NULL|";
+    for (const auto &c : {std::make_pair(ogg, "Vorbis"), std::make_pair(flac, "FLAC")}) {
+        SCOPED_TRACE(c.second);
+        scratchfile f(c.first + std::string(4096, '\0'));
+        EXPECT_EQ(shown + c.second + "|NULL|NULL", reply(tagscommand, f));
     }
 }
 

@@ -74,7 +74,7 @@ void readflactags(fileview &v, int64_t start, texttags &t)
         if (type != vorbiscommentblock)
             return true;
         viewrun run = {&v, at, at + length};
-        readvorbiscomment({viewrunnext, &run}, t);
+        readvorbiscomment({viewrunpiece, viewrunpass, &run}, t);
         return false;
     });
 }

@@ -111,6 +111,34 @@ static bool packetnext(void *ctx, unsigned char *out, uint32_t n)
     return true;
 }
 
+// As commentbytes' piece, over the packet being read: the rest of its
+// segment and those of the packet after it on the page, which follow it in
+// the file, up to viewahead bytes.
+static int packetpiece(void *ctx, const unsigned char **at)
+{
+    oggcursor &c = *static_cast<oggcursor *>(ctx);
+    while (c.left == 0)
+        if (packetends(c) || !advance(c))
+            return 0;
+    int n = c.left;
+    while (c.lacing[c.segment] == 255 && c.segment + 1 < c.segments &&
+           n + c.lacing[c.segment + 1] <= viewahead)
+        n += c.lacing[++c.segment];
+    const unsigned char *b = viewbytes(*c.v, c.data, n);
+    if (!b)
+        return 0;
+    *at = b;
+    c.data += n;
+    c.left = 0;
+    return n;
+}
+
+// As commentbytes' pass, over the packet being read.
+static bool packetpass(void *ctx, uint32_t n)
+{
+    return packetnext(ctx, nullptr, n);
+}
+
 // Passes over the rest of the packet being read and opens the next one.
 static bool nextpacket(oggcursor &c)
 {
@@ -139,7 +167,7 @@ void readoggtags(fileview &v, texttags &t)
         if ((vorbis || opus) && nextpacket(c) && packetnext(&c, mark, marksize) &&
             memcmp(mark, vorbis ? "\x03vorbis" : "OpusTags", marksize) == 0) {
             cleartexttags(t, vorbis ? "Vorbis" : "Opus");
-            readvorbiscomment({packetnext, &c}, t);
+            readvorbiscomment({packetpiece, packetpass, &c}, t);
         }
     }
 }

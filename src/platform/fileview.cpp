@@ -70,16 +70,28 @@ bool viewcopy(fileview &v, int64_t at, unsigned char *out, int64_t n)
     return true;
 }
 
-bool viewrunnext(void *run, unsigned char *out, uint32_t n)
+int viewrunpiece(void *run, const unsigned char **at)
+{
+    viewrun &r = *static_cast<viewrun *>(run);
+    fileview &v = *r.v;
+    int64_t rest = r.end - r.at;
+    if (rest <= 0)
+        return 0;
+    int64_t held = v.start + v.length - r.at;
+    int64_t most = r.at >= v.start && held > 0 ? held : viewahead;
+    int n = static_cast<int>(rest < most ? rest : most);
+    const unsigned char *b = viewbytes(v, r.at, n);
+    if (!b)
+        return 0;
+    *at = b;
+    r.at += n;
+    return n;
+}
+
+bool viewrunpass(void *run, uint32_t n)
 {
     viewrun &r = *static_cast<viewrun *>(run);
     if (n > r.end - r.at)
-        return false;
-    const fileview &v = *r.v;
-    // a run's small reads (a length, a name) lie in the window most often
-    if (out && r.at >= v.start && r.at + n <= v.start + v.length)
-        memcpy(out, v.window + (r.at - v.start), n);
-    else if (out && !viewcopy(*r.v, r.at, out, n))
         return false;
     r.at += n;
     return true;

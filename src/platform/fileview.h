@@ -49,7 +49,11 @@ struct viewrun {
     int64_t end; // the run's end
 };
 
-// As commentbytes' next: puts the next n bytes of the run (a viewrun) at
-// out, or passes over them where out is NULL; false where the run ends
-// before them.
-bool viewrunnext(void *run, unsigned char *out, uint32_t n);
+// As commentbytes' piece: the bytes of the run (a viewrun) from where it
+// stands that the window holds, else up to viewahead of them read; 0 where
+// the run ends or they cannot be read.
+int viewrunpiece(void *run, const unsigned char **at);
+
+// As commentbytes' pass: passes over the next n bytes of the run unread;
+// false where the run ends before them.
+bool viewrunpass(void *run, uint32_t n);

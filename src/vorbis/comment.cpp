@@ -19,10 +19,57 @@ static constexpr fieldkey commentkeys[] = {keyof("TITLE", fieldtitle),
 constexpr uint32_t namemax = 64;
 constexpr uint32_t commentmax = namemax + itemtextmax;
 
-static bool le32(const commentbytes &in, uint32_t *n)
+// Where the reading stands: the piece at hand and what is left of it.
+struct commentcursor {
+    const commentbytes &in;
+    const unsigned char *at;
+    uint32_t left;
+};
+
+// The next n bytes, in place where the piece at hand holds them (most
+// do), else put together at room (n bytes); NULL where the comment's bytes
+// end before them.
+static const unsigned char *bytesof(commentcursor &c, unsigned char *room, uint32_t n)
 {
-    unsigned char b[4];
-    if (!in.next(in.ctx, b, 4))
+    if (n <= c.left) {
+        const unsigned char *b = c.at;
+        c.at += n;
+        c.left -= n;
+        return b;
+    }
+    for (uint32_t got = 0; got < n;) {
+        if (c.left == 0) {
+            int k = c.in.piece(c.in.ctx, &c.at);
+            if (k <= 0)
+                return nullptr;
+            c.left = static_cast<uint32_t>(k);
+        }
+        uint32_t k = n - got < c.left ? n - got : c.left;
+        memcpy(room + got, c.at, k);
+        got += k;
+        c.at += k;
+        c.left -= k;
+    }
+    return room;
+}
+
+static bool passover(commentcursor &c, uint32_t n)
+{
+    if (n <= c.left) {
+        c.at += n;
+        c.left -= n;
+        return true;
+    }
+    n -= c.left;
+    c.left = 0;
+    return c.in.pass(c.in.ctx, n);
+}
+
+static bool le32(commentcursor &c, uint32_t *n)
+{
+    unsigned char room[4];
+    const unsigned char *b = bytesof(c, room, 4);
+    if (!b)
         return false;
     *n = b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
          static_cast<uint32_t>(b[3]) << 24;
@@ -31,18 +78,24 @@ static bool le32(const commentbytes &in, uint32_t *n)
 
 void readvorbiscomment(const commentbytes &in, texttags &t)
 {
+    commentcursor c = {in, nullptr, 0};
     uint32_t vendor, count;
-    if (!le32(in, &vendor) || !in.next(in.ctx, nullptr, vendor) || !le32(in, &count))
+    if (!le32(c, &vendor) || !passover(c, vendor) || !le32(c, &count))
         return;
     t.found = true;
-    unsigned char text[commentmax];
+    unsigned char room[commentmax];
     for (uint32_t i = 0; i < count; i++) {
         uint32_t length;
-        if (!le32(in, &length))
+        if (!le32(c, &length))
             return;
         uint32_t take = length < commentmax ? length : commentmax;
-        if (!in.next(in.ctx, text, take) ||
-            (length > take && !in.next(in.ctx, nullptr, length - take)))
+        const unsigned char *text = bytesof(c, room, take);
+        if (text && length > take && text != room) {
+            // passing over the rest may read other bytes where these lie
+            memcpy(room, text, take);
+            text = room;
+        }
+        if (!text || (length > take && !passover(c, length - take)))
             return;
         const void *equals = memchr(text, '=', take < namemax ? take : namemax);
         if (!equals)

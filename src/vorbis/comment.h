@@ -6,11 +6,14 @@
 
 #include "../fields/texttags.h"
 
-// The bytes of a comment as they come: next(ctx, out, n) puts the next n
-// bytes at out (out NULL: passes over them) and returns false where the
-// comment's bytes end before them.
+// The bytes of a comment as they come, piece by piece: piece(ctx, &at)
+// gives the next of its bytes that lie in one piece of memory (at, valid
+// till the next call), their count, or 0 where the comment's bytes end or
+// cannot be read; pass(ctx, n) passes over the next n bytes unread, false
+// where the comment's bytes end before them.
 struct commentbytes {
-    bool (*next)(void *ctx, unsigned char *out, uint32_t n);
+    int (*piece)(void *ctx, const unsigned char **at);
+    bool (*pass)(void *ctx, uint32_t n);
     void *ctx;
 };
 

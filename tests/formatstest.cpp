@@ -10,6 +10,7 @@
 #include "commands/infocmd.h"
 #include "commands/tagscmd.h"
 #include "faultseam.h"
+#include "fields/fields.h"
 #include "scratchfile.h"
 #include "v2bytes.h"
 
@@ -206,6 +207,20 @@ TEST(formats, avaluelongerthanafieldkeepsisshownwhereitsrestispassedover)
         SCOPED_TRACE(c.second);
         scratchfile f(c.first + std::string(4096, '\0'));
         EXPECT_EQ(shown + c.second + "|NULL|NULL", reply(tagscommand, f));
+    }
+}
+
+TEST(formats, numbersstoredasnumbersareshownasdecimaldigits)
+{
+    const struct {
+        uint64_t n;
+        const char *digits;
+    } cases[] = {{0, "0"},     {7, "7"},         {10, "10"},
+                 {255, "255"}, {65535, "65535"}, {18446744073709551615ull, "18446744073709551615"}};
+    for (const auto &c : cases) {
+        char out[24];
+        int n = putdecimal(out, c.n);
+        EXPECT_EQ(c.digits, std::string(out, n));
     }
 }
 

@@ -1,7 +1,6 @@
 // header.cpp - the ASF header's objects and attributes
 #include "header.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "../platform/fileview.h"
@@ -136,8 +135,7 @@ static void readextended(fileview &v, int64_t at, int64_t end, texttags &t)
                 // the old WM/Track counts from 0
                 uint64_t number = le(s, width) + (strcmp(name, "WM/Track") == 0 ? 1 : 0);
                 char text[24];
-                int put =
-                    snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(number));
+                int put = putdecimal(text, number);
                 addtextvalue(t, k, text, put);
             }
         }

@@ -1,7 +1,6 @@
 // boxes.cpp - the MP4 box walk and the iTunes items
 #include "boxes.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "../platform/fileview.h"
@@ -102,8 +101,11 @@ static void readitem(fileview &v, const box &it, int k, texttags &t)
             unsigned number = value[2] << 8 | value[3], total = value[4] << 8 | value[5];
             if (number == 0)
                 continue;
-            int put = total ? snprintf(text, sizeof text, "%u/%u", number, total)
-                            : snprintf(text, sizeof text, "%u", number);
+            int put = putdecimal(text, number);
+            if (total) {
+                text[put++] = '/';
+                put += putdecimal(text + put, total);
+            }
             addtextvalue(t, k, text, put);
         } else if (memcmp(it.type, "gnre", 4) == 0 && n >= 2) {
             int code = (value[0] << 8 | value[1]) - 1;

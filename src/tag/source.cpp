@@ -1,7 +1,6 @@
 // source.cpp - an ID3v1 block's fields as shown fields
 #include "source.h"
 
-#include <stdio.h>
 #include <string.h>
 
 static int putbytes(const char *field, char *out, int room, textform *form)
@@ -36,7 +35,7 @@ static int blockfieldtext(const void *tag, int k, char *out, int room, textform 
         if (t.track == 0 || room < 4)
             return 0;
         *form = formutf8;
-        return snprintf(out, 4, "%u", t.track);
+        return putdecimal(out, t.track);
     }
     default:
         return 0; // the block has no room for the others

@@ -34,12 +34,10 @@ void closeview(fileview &v)
     v.window = nullptr;
 }
 
-const unsigned char *viewbytes(fileview &v, int64_t at, int n)
+const unsigned char *viewread(fileview &v, int64_t at, int n)
 {
     if (n <= 0 || n > poolwindow || at < 0 || at > v.end - n)
         return nullptr;
-    if (at >= v.start && at + n <= v.start + v.length)
-        return v.window + (at - v.start);
     int64_t want = n < viewahead ? viewahead : n;
     if (want > v.end - at)
         want = v.end - at;

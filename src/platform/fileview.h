@@ -32,10 +32,19 @@ void openviewon(fileview &v, rawfile f, int64_t end, unsigned char *window, int 
 // Ends the view (its window given back); f stays open.
 void closeview(fileview &v);
 
+// viewbytes where the window does not hold the bytes.
+const unsigned char *viewread(fileview &v, int64_t at, int n);
+
 // The n bytes at file offset at (0 < n <= poolwindow), from the window or a
 // new read of at least viewahead bytes from there; NULL where the span or
-// the file ends before them or the file cannot be read.
-const unsigned char *viewbytes(fileview &v, int64_t at, int n);
+// the file ends before them or the file cannot be read. (The window never
+// holds bytes past the span.)
+inline const unsigned char *viewbytes(fileview &v, int64_t at, int n)
+{
+    if (n > 0 && n <= v.length && at >= v.start && at - v.start <= v.length - n)
+        return v.window + (at - v.start);
+    return viewread(v, at, n);
+}
 
 // Copies the n bytes at file offset at into out, in pieces of at most a
 // window. Returns false where the span or the file ends before them.

@@ -6,8 +6,11 @@ usage: tagsbench.py BENCHBINARY DLL WINEBENCH DLL64 WINEBENCH64
 
 Two kinds of file: a 4 KB ID3v2.3 tag (the seven shown frames and padding) and the same
 with a 300 KB picture after the text frames, both before audio and an ID3v1 block. The
-limit does the same I/O as mp3tags: open, read the header, read the tag's first 64 KiB,
-read the last 128 bytes, close. Prints the report's table.
+page limit does the I/O mp3tags makes: open, read the file's first 4 KiB (the header and a
+tag that fits), the rest of the tag's first 64 KiB where it does not, read the last 128
+bytes, close. The limit reads as a reader that takes the header first: open, read the
+header, read the tag's first 64 KiB, read the last 128 bytes, close. Prints the report's
+table.
 """
 import os
 import shutil
@@ -122,12 +125,20 @@ def main():
         rows = []
         for sub, label in (("tags4k", "4 KB tag"), ("tagspic", "300 KB picture")):
             med = statistics.median
-            rows.append(("native, %s: mp3tags, UTF-8 client" % label, med(times[sub + "/tavisk"]),
-                         ratio(times, sub + "/tavisk", sub + "/limit"), "1.15x"))
+            page = sub + "/limit/page"
+            rows.append(("native, %s: mp3tags, UTF-8 client, of its own calls" % label,
+                         med(times[sub + "/tavisk"]), ratio(times, sub + "/tavisk", page),
+                         "1.10x"))
             if sub == "tags4k":
-                rows.append(("native, %s: mp3tags, code page client" % label,
+                rows.append(("native, %s: mp3tags, code page client, of its own calls" % label,
                              med(times[sub + "/codepage"]),
-                             ratio(times, sub + "/codepage", sub + "/limit"), "1.15x"))
+                             ratio(times, sub + "/codepage", page), "1.10x"))
+            rows.append(("native, %s: its own calls, of the header-first limit" % label,
+                         med(times[page]), ratio(times, page, sub + "/limit"), ""))
+            rows.append(("native, %s: mp3tags, UTF-8 client, of the header-first limit" % label,
+                         med(times[sub + "/tavisk"]), ratio(times, sub + "/tavisk", sub + "/limit"),
+                         ""))
+            if sub == "tags4k":
                 rows.append(("native, %s: the limit again (A/A)" % label,
                              med(times[sub + "/limit/again"]),
                              ratio(times, sub + "/limit/again", sub + "/limit"), ""))
@@ -148,7 +159,7 @@ def main():
                 got = winetags(d, c, os.path.join(root, sub, "00000.mp3"))
                 if got:
                     rows.append(("wine, %s, %s: mp3tags" % (name, label), got[0], got[0] / got[1],
-                                 "1.15x"))
+                                 "1.10x"))
                     rows.append(("wine, %s, %s: the limit again (A/A)" % (name, label), got[2],
                                  got[2] / got[1], ""))
         print("Tag sizes: %s." % ", ".join("%s %d bytes" % kv for kv in sizes.items()))

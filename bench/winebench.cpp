@@ -65,22 +65,27 @@ bool barewrite(const char *path)
     return ok;
 }
 
-// The bare Win32 limit of mp3tags: open, read the ID3v2 header, read the
-// tag's first 64 KiB, position, read the last 128 bytes, close.
+// The bare Win32 limit of mp3tags, the calls it makes: open, read the
+// file's first 4 KiB (the header and a tag that fits), the rest of the
+// tag's first 64 KiB where it does not fit, position, read the last 128
+// bytes, close.
 bool baretags(const char *path)
 {
-    static unsigned char window[64 * 1024];
+    const DWORD most = 10 + 64 * 1024; // the header and the tag's first 64 KiB
+    static unsigned char window[most];
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    unsigned char h[10];
     DWORD got = 0;
-    bool ok = f != INVALID_HANDLE_VALUE && ReadFile(f, h, 10, &got, NULL) && got == 10;
+    bool ok = f != INVALID_HANDLE_VALUE && ReadFile(f, window, 4096, &got, NULL) && got == 4096;
     if (ok) {
-        DWORD size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+        const unsigned char *h = window;
+        DWORD end = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 |
+                          (h[9] & 0x7F));
         LARGE_INTEGER move, pos;
         move.QuadPart = -128;
         char block[128];
-        ok = ReadFile(f, window, size < sizeof window ? size : sizeof window, &got, NULL) &&
+        ok = (end <= 4096 ||
+              ReadFile(f, window + 4096, (end < most ? end : most) - 4096, &got, NULL)) &&
              SetFilePointerEx(f, move, &pos, FILE_END) && ReadFile(f, block, 128, &got, NULL) &&
              got == 128;
     }

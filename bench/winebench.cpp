@@ -79,8 +79,8 @@ bool baretags(const char *path)
     bool ok = f != INVALID_HANDLE_VALUE && ReadFile(f, window, 4096, &got, NULL) && got == 4096;
     if (ok) {
         const unsigned char *h = window;
-        DWORD end = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 |
-                          (h[9] & 0x7F));
+        DWORD end =
+            10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
         LARGE_INTEGER move, pos;
         move.QuadPart = -128;
         char block[128];

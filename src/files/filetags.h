@@ -31,8 +31,8 @@ constexpr int headread = 4096;
 // a read of an ID3v2 header got them, or up to sniffbytes) and, where they
 // begin an ID3v2 tag that ends at v2end, from the 4 bytes after it (next,
 // nextlength of them: those the tag's read took, else read here). Reads
-// what more it needs, and nothing for an MP3 without an ID3v2 tag; *moved (where not NULL)
-// says whether it read, and so moved f.
+// what more it needs, and nothing for an MP3 without an ID3v2 tag; *moved
+// (where not NULL) says whether it read, and so moved f.
 containerkind sniffcontainer(rawfile f, const unsigned char *h, int n, int64_t v2end,
                              const unsigned char *next, int nextlength, bool *moved = nullptr);
 

@@ -33,7 +33,7 @@ struct saveoutcome {
 };
 
 // Decides the change of each field once the tag is known: tag is what
-// readv2tag finds in it (major 0 for a file without an ID3v2 tag, whose
+// readv2tagin finds in it (major 0 for a file without an ID3v2 tag, whose
 // changes are not used); changes[k] starts as fieldkeep, and its text must
 // last until save returns. Returns false to decline the save: the fields
 // ask for what the file's tags cannot hold.

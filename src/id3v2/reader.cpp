@@ -314,27 +314,6 @@ static void cleartag(v2tag &tag)
         t.length = 0;
 }
 
-void readv2tag(rawfile f, v2tag &tag)
-{
-    unsigned char h[v2headersize];
-    if (rawread(f, h, v2headersize) != v2headersize)
-        cleartag(tag);
-    else
-        readv2tagafter(f, h, tag);
-}
-
-void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag)
-{
-    unsigned char *window = takewindow();
-    if (!window) {
-        cleartag(tag);
-        return;
-    }
-    memcpy(window, h, v2headersize);
-    readv2tagin(f, window, v2headersize, tag);
-    givewindow(window);
-}
-
 void readv2tagin(rawfile f, unsigned char *window, int n, v2tag &tag)
 {
     cleartag(tag);

@@ -34,38 +34,30 @@ struct v2tag {
     v2text fields[fieldcount];
 };
 
-// Reads the ID3v2 tag at the start of the file f, just opened and so at its
-// start, into tag: for each field, the first frame for it with text (title
-// TIT2/TT2, artist TPE1/TP1, album TALB/TAL, genre TCON/TCO, track
+// Reads the ID3v2 tag at the start of the file f, whose first n bytes (at
+// most poolwindow; v2headersize or more where the file has them) were just
+// read into window, a window from takewindow that the reading may
+// overwrite, into tag: for each field, the first frame for it with text
+// (title TIT2/TT2, artist TPE1/TP1, album TALB/TAL, genre TCON/TCO, track
 // TRCK/TRK, year TYER/TYE or TDRC, comment the first COMM/COM whose
 // description is empty, album artist TPE2/TP2, disc TPOS/TPA), walked as
 // frames.h walks a tag (an empty frame and one of no ID that lands on a
 // frame passed over, iTunes' IDs and plain sizes, a flag of an extended
 // header that is not there). A compressed or encrypted frame is passed
-// over; a header frames.h does not read is no tag (major 0). A damaged tag
-// gives what was read before the damage. Reads no more of the file than
-// the tag's first v2window bytes and the windows where shown frames lie
-// past them while one of the first seven fields is missing (the album
-// artist and the disc are read where the bytes are at hand); never reads
-// outside the file. Uses no heap while at most a few calls run at once.
-// Where f is left positioned is unspecified.
-void readv2tag(rawfile f, v2tag &tag);
-
-// Reads the tag as readv2tag does from the file f, whose first v2headersize
-// bytes, at h, have just been read. The read of a tag that fits in one
-// window takes the 4 bytes after it too, into next (what else the file is
-// shows there).
-void readv2tagafter(rawfile f, const unsigned char *h, v2tag &tag);
-
-// Reads the tag as readv2tag does from the file f, whose first n bytes
-// (at most poolwindow; v2headersize or more where the file has them) were just read
-// into window, a window from takewindow that the reading may overwrite. A
-// tag that ends within those bytes costs no read of its own; the 4 bytes
-// after a tag come into next where they lie in them or in the tag's first
-// read.
+// over; a header frames.h does not read is no tag (major 0), and leaves
+// the window as it was. A damaged tag gives what was read before the
+// damage. A tag that ends within the n bytes costs no read of its own;
+// else reads no more of the file than the tag's first v2window bytes after
+// its header and the windows where shown frames lie past them while one of
+// the first seven fields is missing (the album artist and the disc are
+// read where the bytes are at hand); never reads outside the file. The 4
+// bytes after a tag come into next where they lie in the n bytes or in the
+// tag's first read (what else the file is shows there). Uses no heap while
+// at most a few calls run at once. Where f is left positioned is
+// unspecified.
 void readv2tagin(rawfile f, unsigned char *window, int n, v2tag &tag);
 
-// Reads the tag at the start of the n bytes at bytes as readv2tag reads it
+// Reads the tag at the start of the n bytes at bytes as readv2tagin reads it
 // from a file, the bytes past n taken for the end of the file; n below 2
 // GiB. Unsynchronisation is undone in place: bytes may change.
 void readv2bytes(unsigned char *bytes, int64_t n, v2tag &tag);

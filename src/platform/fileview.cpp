@@ -1,8 +1,6 @@
 // fileview.cpp - a span of a file read through one window
 #include "fileview.h"
 
-#include <string.h>
-
 #include "windowpool.h"
 
 bool openview(fileview &v, rawfile f, int64_t end)
@@ -12,7 +10,6 @@ bool openview(fileview &v, rawfile f, int64_t end)
     v.start = 0;
     v.length = 0;
     v.pos = -1;
-    v.taken = 0;
     v.window = takewindow();
     return v.window != nullptr;
 }
@@ -25,7 +22,6 @@ void openviewon(fileview &v, rawfile f, int64_t end, unsigned char *window, int 
     v.start = 0;
     v.length = length < end ? length : static_cast<int>(end);
     v.pos = pos;
-    v.taken = 0;
 }
 
 void closeview(fileview &v)
@@ -49,23 +45,7 @@ const unsigned char *viewread(fileview &v, int64_t at, int n)
     v.start = at;
     v.length = got > 0 ? got : 0;
     v.pos = got > 0 ? at + got : -1;
-    v.taken += v.length;
     return got >= n ? v.window : nullptr;
-}
-
-bool viewcopy(fileview &v, int64_t at, unsigned char *out, int64_t n)
-{
-    while (n > 0) {
-        int piece = n < poolwindow ? static_cast<int>(n) : poolwindow;
-        const unsigned char *b = viewbytes(v, at, piece);
-        if (!b)
-            return false;
-        memcpy(out, b, piece);
-        out += piece;
-        at += piece;
-        n -= piece;
-    }
-    return true;
 }
 
 int viewrunpiece(void *run, const unsigned char **at)

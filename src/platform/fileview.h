@@ -17,7 +17,6 @@ struct fileview {
     int64_t start; // the file offset of window[0]
     int length;    // the bytes in the window
     int64_t pos;   // where f is positioned, -1 where it is not known
-    int64_t taken; // the bytes read through the view, in all
 };
 
 // Begins a view of f up to end. Returns false where no window can be had.
@@ -45,10 +44,6 @@ inline const unsigned char *viewbytes(fileview &v, int64_t at, int n)
         return v.window + (at - v.start);
     return viewread(v, at, n);
 }
-
-// Copies the n bytes at file offset at into out, in pieces of at most a
-// window. Returns false where the span or the file ends before them.
-bool viewcopy(fileview &v, int64_t at, unsigned char *out, int64_t n);
 
 // A run of a view's bytes read from its start on: the bytes of a box or a
 // block whose pieces a reader takes one after another.

@@ -26,17 +26,10 @@ struct commentcursor {
     uint32_t left;
 };
 
-// The next n bytes, in place where the piece at hand holds them (most
-// do), else put together at room (n bytes); NULL where the comment's bytes
-// end before them.
-static const unsigned char *bytesof(commentcursor &c, unsigned char *room, uint32_t n)
+// The next n bytes put together at room from the pieces they lie across;
+// NULL where the comment's bytes end before them.
+static const unsigned char *gather(commentcursor &c, unsigned char *room, uint32_t n)
 {
-    if (n <= c.left) {
-        const unsigned char *b = c.at;
-        c.at += n;
-        c.left -= n;
-        return b;
-    }
     for (uint32_t got = 0; got < n;) {
         if (c.left == 0) {
             int k = c.in.piece(c.in.ctx, &c.at);
@@ -53,6 +46,19 @@ static const unsigned char *bytesof(commentcursor &c, unsigned char *room, uint3
     return room;
 }
 
+// The next n bytes, in place where the piece at hand holds them (most
+// do), else put together at room (n bytes); NULL where the comment's bytes
+// end before them.
+static inline const unsigned char *bytesof(commentcursor &c, unsigned char *room, uint32_t n)
+{
+    if (n > c.left)
+        return gather(c, room, n);
+    const unsigned char *b = c.at;
+    c.at += n;
+    c.left -= n;
+    return b;
+}
+
 static bool passover(commentcursor &c, uint32_t n)
 {
     if (n <= c.left) {
@@ -65,7 +71,7 @@ static bool passover(commentcursor &c, uint32_t n)
     return c.in.pass(c.in.ctx, n);
 }
 
-static bool le32(commentcursor &c, uint32_t *n)
+static inline bool le32(commentcursor &c, uint32_t *n)
 {
     unsigned char room[4];
     const unsigned char *b = bytesof(c, room, 4);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "../fields/fields.h"
 #include "../tag/reader.h"
 #include "../tag/taginfo.h"
 #include "failure.h"
@@ -58,14 +59,7 @@ static char *putfield(char *out, const char *field, textmode mode)
 
 char *putcount(char *out, int64_t n)
 {
-    char digits[24];
-    int k = 0;
-    do
-        digits[k++] = static_cast<char>('0' + n % 10);
-    while ((n /= 10) > 0);
-    while (k > 0)
-        *out++ = digits[--k];
-    return out;
+    return out + putdecimal(out, static_cast<uint64_t>(n));
 }
 
 char *puttrack(char *out, unsigned char track)

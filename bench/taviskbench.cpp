@@ -268,6 +268,12 @@ void taglibsaveone(char *data)
         abort();
 }
 
+// The size an ID3v2 header at h gives the tag after it.
+size_t v2size(const unsigned char *h)
+{
+    return (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+}
+
 // The bare limit of mp3tags: open, read the ID3v2 header, read the tag's
 // first 64 KiB, read the last 128 bytes, close.
 void baretagsone(char *data)
@@ -279,7 +285,7 @@ void baretagsone(char *data)
     unsigned char h[10];
     if (read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
         abort();
-    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    size_t size = v2size(h);
     if (read(fd, window, size < sizeof window ? size : sizeof window) <= 0)
         abort();
     tagblock block;
@@ -301,8 +307,7 @@ void barepagetagsone(char *data)
     if (read(fd, window, 4096) != 4096 || memcmp(window, "ID3", 3) != 0)
         abort();
     const unsigned char *h = window;
-    size_t end =
-        10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+    size_t end = 10 + v2size(h);
     if (end > 4096 && read(fd, window + 4096, (end < most ? end : most) - 4096) <= 0)
         abort();
     tagblock block;
@@ -404,7 +409,7 @@ long readsavedtag(int fd)
     unsigned char h[10];
     if (read(fd, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
         return -1;
-    long size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    long size = static_cast<long>(v2size(h));
     long first = std::min(size, 4096L);
     if (!readtagpart(fd, tag, first, 10, size + 10))
         return -1;
@@ -485,7 +490,7 @@ void barecopyone(char *data)
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || read(fd, h, 10) != 10)
         abort();
-    size_t size = (h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F);
+    size_t size = v2size(h);
     if (size > sizeof buffer || read(fd, buffer, size) != static_cast<ssize_t>(size))
         abort();
     std::string name = std::string(data) + ".bare";

@@ -95,12 +95,9 @@ void readvorbiscomment(const commentbytes &in, texttags &t)
         if (!le32(c, &length))
             return;
         uint32_t take = length < commentmax ? length : commentmax;
-        const unsigned char *text = bytesof(c, room, take);
-        if (text && length > take && text != room) {
-            // passing over the rest may read other bytes where these lie
-            memcpy(room, text, take);
-            text = room;
-        }
+        // a value cut here is put together at room: passing over its rest
+        // may read other bytes where these lie
+        const unsigned char *text = length > take ? gather(c, room, take) : bytesof(c, room, take);
         if (!text || (length > take && !passover(c, length - take)))
             return;
         const void *equals = memchr(text, '=', take < namemax ? take : namemax);

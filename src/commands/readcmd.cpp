@@ -21,6 +21,9 @@ static char *put(char *out, const char *text, size_t n)
 // separator was).
 static char *putshown(char *out, const char *text, unsigned char *seen)
 {
+    // bytes 0x02 to 0x7F, nearly every field's, in a loop of one test each
+    for (; static_cast<unsigned char>(*text) - 2u < 0x7Eu; text++)
+        *out++ = *text;
     unsigned char high = 0, separator = 0;
     for (; *text; text++) {
         unsigned char c = static_cast<unsigned char>(*text);

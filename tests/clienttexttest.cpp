@@ -66,8 +66,14 @@ TEST(utf8valid, acceptsonlyshortestformsofcharacters)
         {"\x80", false},                 // a lone continuation
         {"\xf8\x88\x80\x80\x80", false}, // five bytes
     };
+    // each also between runs of ASCII, so that it falls at every place of
+    // the words taken eight bytes at a time and of the tail's last eight
     for (const auto &c : cases)
-        EXPECT_EQ(c.valid, utf8valid(c.text)) << c.text;
+        for (int before = 0; before <= 9; before++)
+            for (int after = 0; after <= 9; after++) {
+                std::string text = std::string(before, 'a') + c.text + std::string(after, 'b');
+                EXPECT_EQ(c.valid, utf8valid(text.c_str())) << text;
+            }
 }
 
 // Every byte at every place of a word and of the bytes after the last one:

@@ -127,44 +127,28 @@ static int asciilength(const unsigned char *text)
     return static_cast<int>(s - text);
 }
 
-// True if none of the n bytes at s has its top bit set: eight at a time,
-// the tail as the last eight bytes, which overlap those already seen.
-static bool asciibytes(const unsigned char *s, size_t n)
-{
-    constexpr uint64_t tops = 0x8080808080808080u;
-    uint64_t w, seen = 0;
-    if (n < 8) {
-        for (size_t i = 0; i < n; i++)
-            seen |= s[i];
-        return !(seen & 0x80);
-    }
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        memcpy(&w, s + i, 8);
-        seen |= w;
-    }
-    memcpy(&w, s + n - 8, 8);
-    return !((seen | w) & tops);
-}
-
 // True if the n bytes at s are valid UTF-8, ASCII (nearly every path and
 // field) eight bytes at a time. A sequence the end cuts short is invalid:
 // the byte after the end, a quote or a zero, is no continuation byte.
 static bool utf8validbytes(const unsigned char *s, size_t n)
 {
-    if (asciibytes(s, n))
-        return true;
+    constexpr uint64_t tops = 0x8080808080808080u;
     const unsigned char *end = s + n;
     unsigned c;
     while (s < end) {
         uint64_t w;
-        if (end - s >= 8 && (memcpy(&w, s, 8), !(w & 0x8080808080808080u))) {
+        if (end - s >= 8 && (memcpy(&w, s, 8), !(w & tops))) {
             s += 8;
             continue;
         }
-        if (*s < 0x80) {
+        // the tail as the last eight bytes, which overlap those already seen
+        if (end - s < 8 && n >= 8 && (memcpy(&w, end - 8, 8), !(w & tops)))
+            return true;
+        // the ASCII before the byte that is not
+        while (s < end && *s < 0x80)
             s++;
-            continue;
-        }
+        if (s == end)
+            break;
         int k = utf8decode(s, &c);
         if (k == 0 || k > end - s)
             return false;

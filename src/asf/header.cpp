@@ -145,8 +145,9 @@ static void readextended(fileview &v, int64_t at, int64_t end, texttags &t)
 
 // Walks the objects of the header of the file's view: each object's GUID,
 // where its content begins and where it ends go to visit.
-template <typename visitor> static void walkobjects(fileview &v, int64_t size, visitor visit)
+template <typename visitor> static void walkobjects(fileview &v, visitor visit)
 {
+    int64_t size = v.end;
     const unsigned char *h = viewbytes(v, 0, objectheader + headerfields);
     uint64_t headersize = h ? le(h + 16, 8) : 0;
     int64_t end = headersize <= static_cast<uint64_t>(size) ? static_cast<int64_t>(headersize) : 0;
@@ -170,8 +171,7 @@ template <typename visitor> static void walkobjects(fileview &v, int64_t size, v
 void readasftags(fileview &v, texttags &t)
 {
     cleartexttags(t, "ASF");
-    int64_t size = v.end;
-    walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
+    walkobjects(v, [&](const unsigned char *guid, int64_t at, int64_t end) {
         if (memcmp(guid, contentguid, 16) == 0) {
             t.found = true;
             readcontent(v, at, end, t);
@@ -192,9 +192,8 @@ static const unsigned char audioguid[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 
 int readasfaudio(fileview &v, audioprops &p)
 {
     clearaudioprops(p);
-    int64_t size = v.end;
     bool timed = false, heard = false;
-    walkobjects(v, size, [&](const unsigned char *guid, int64_t at, int64_t end) {
+    walkobjects(v, [&](const unsigned char *guid, int64_t at, int64_t end) {
         if (memcmp(guid, fileguid, 16) == 0 && end - at >= 80) {
             const unsigned char *b = viewbytes(v, at, 80);
             if (!b)

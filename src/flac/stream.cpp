@@ -14,9 +14,9 @@ constexpr int streaminfosize = 34;
 // where its content begins and its length go to visit, which returns
 // false to stop. Returns where the audio begins (past the last block), or
 // -1 where the walk stopped before it.
-template <typename visitor>
-static int64_t walkblocks(fileview &v, int64_t start, int64_t size, visitor visit)
+template <typename visitor> static int64_t walkblocks(fileview &v, int64_t start, visitor visit)
 {
+    int64_t size = v.end;
     int64_t at = start + 4; // past "fLaC"
     // a stream has a few blocks; a damaged one would loop no further than the file
     for (int blocks = 0; blocks < 1024; blocks++) {
@@ -41,7 +41,7 @@ int readflacaudio(fileview &v, int64_t start, audioprops &p)
     clearaudioprops(p);
     int64_t size = v.end;
     bool found = false;
-    int64_t audio = walkblocks(v, start, size, [&](int type, int64_t at, int64_t length) {
+    int64_t audio = walkblocks(v, start, [&](int type, int64_t at, int64_t length) {
         if (type != streaminfoblock || length < streaminfosize)
             return true;
         const unsigned char *b = viewbytes(v, at, streaminfosize);
@@ -69,8 +69,7 @@ int readflacaudio(fileview &v, int64_t start, audioprops &p)
 void readflactags(fileview &v, int64_t start, texttags &t)
 {
     cleartexttags(t, "FLAC");
-    int64_t size = v.end;
-    walkblocks(v, start, size, [&](int type, int64_t at, int64_t length) {
+    walkblocks(v, start, [&](int type, int64_t at, int64_t length) {
         if (type != vorbiscommentblock)
             return true;
         viewrun run = {&v, at, at + length};

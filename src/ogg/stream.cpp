@@ -174,8 +174,9 @@ void readoggtags(fileview &v, texttags &t)
 
 // The granule position of the last page of serial in the last window of
 // the file, or -1 where it has none.
-static int64_t lastgranule(fileview &v, int64_t size, uint32_t serial)
+static int64_t lastgranule(fileview &v, uint32_t serial)
 {
+    int64_t size = v.end;
     int n = size < poolwindow ? static_cast<int>(size) : poolwindow;
     const unsigned char *b = viewbytes(v, size - n, n);
     if (!b)
@@ -223,7 +224,7 @@ int readoggaudio(fileview &v, audioprops &p)
     while ((vorbis || opus) && audio < 0 && openpage(pages, false))
         if (pages.granule != 0 && pages.granule != ~0ull)
             audio = pages.page;
-    int64_t granule = vorbis || opus ? lastgranule(v, size, c.serial) : -1;
+    int64_t granule = vorbis || opus ? lastgranule(v, c.serial) : -1;
     if ((!vorbis && !opus) || p.rate <= 0)
         return 0;
     if (granule > skip)

@@ -20,9 +20,9 @@ static uint64_t number(const unsigned char *b, int n, chunkorder order)
 // Walks the chunks after the file's header, by their sizes, unread: each
 // chunk's ID, where its content begins and its length (within the file)
 // go to visit, which returns false to stop.
-template <typename visitor>
-static void walkchunks(fileview &v, int64_t size, chunkorder order, visitor visit)
+template <typename visitor> static void walkchunks(fileview &v, chunkorder order, visitor visit)
 {
+    int64_t size = v.end;
     int64_t at = fileheader;
     for (int chunks = 0; chunks < 100000 && at + chunkheader <= size; chunks++) {
         const unsigned char *h = viewbytes(v, at, chunkheader);
@@ -40,9 +40,8 @@ static void walkchunks(fileview &v, int64_t size, chunkorder order, visitor visi
 
 int64_t findid3chunk(fileview &v, chunkorder order, int64_t *length)
 {
-    int64_t size = v.end;
     int64_t found = -1;
-    walkchunks(v, size, order, [&](const char *id, int64_t at, int64_t n) {
+    walkchunks(v, order, [&](const char *id, int64_t at, int64_t n) {
         if (memcmp(id, "id3 ", 4) != 0 && memcmp(id, "ID3 ", 4) != 0)
             return true;
         found = at;
@@ -66,10 +65,9 @@ static int extendedrate(const unsigned char *b)
 int readchunkaudio(fileview &v, chunkorder order, audioprops &p)
 {
     clearaudioprops(p);
-    int64_t size = v.end;
     bool formed = false;
     int64_t data = -1, frames = -1, byterate = 0;
-    walkchunks(v, size, order, [&](const char *id, int64_t at, int64_t n) {
+    walkchunks(v, order, [&](const char *id, int64_t at, int64_t n) {
         if (order == chunkslittle && memcmp(id, "fmt ", 4) == 0 && n >= 16) {
             const unsigned char *b = viewbytes(v, at, 16);
             if (!b)
